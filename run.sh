@@ -29,8 +29,9 @@ setup() {
 build() { # build <dir> [cmake options...]
   local dir=$1; shift
   cmake -S "$here" -B "$here/build/$dir" -G Ninja "$@" >/dev/null
-  cmake --build "$here/build/$dir" -j "$jobs"
+  cmake --build "$here/build/$dir" -j "$jobs" ${target:+--target "$target"}
 }
+target=""
 
 run_tests() { # run_tests <dir> [ctest options...]
   local dir=$1; shift
@@ -58,7 +59,7 @@ case "${1:-example}" in
   fuzz)
     setup
     seconds=${2:-30}
-    build fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEXO_FUZZ=ON -DVEXO_BENCH=OFF \
+    target=fuzzers build fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEXO_FUZZ=ON -DVEXO_BENCH=OFF \
       -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
     "$here/tools/run_fuzzers.sh" "$here/build/fuzz" "$seconds" ;;
   *)
