@@ -1,0 +1,16 @@
+// Build limits of the engine, chosen so that no script can exhaust the host's C stack or memory silently.
+#pragma once
+
+// Nesting of VM re-entries (natives calling scripts, metamethods) per VM, as stock.
+#define MAX_NATIVE_CALLS 100
+// Nesting of VM re-entries across all VMs of one shared state (threads calling threads).
+#define MAX_TOTAL_NATIVE_CALLS 160
+#define MIN_STACK_OVERHEAD 10
+#define NUMBER_MAX_CHAR 50
+// Stack slots a VM may use; beyond this a call raises "stack overflow". The stack is
+// reserved once and never moves, so references into it stay valid across calls.
+#define SQ_MAX_STACK_SLOTS (1 << 20)
+#define SQ_MAX_THREAD_STACK_SLOTS (1 << 18)
+// Call frames a VM may have.
+#define SQ_MAX_CALL_FRAMES (1 << 18)
+#define SQ_SUSPEND_FLAG -666

@@ -1,0 +1,144 @@
+// The shared state of a VM and its threads: string table, collector chain, registry,
+// constant table, default delegates, metamethod names and host callbacks.
+#pragma once
+
+#include "sqobject.h"
+#include "squtils.h"
+
+struct SQString;
+struct SQTable;
+
+// Interned strings, bucketed by the stock string hash.
+struct SQStringTable {
+  SQStringTable();
+  ~SQStringTable();
+  SQString *Add(SQSharedState *ss, const SQChar *, SQInteger len);
+  void Remove(SQString *);
+
+ private:
+  void Resize(SQInteger size);
+  void AllocNodes(SQInteger size);
+  SQString **_strings;
+  SQUnsignedInteger _numofslots;
+  SQUnsignedInteger _slotused;
+};
+
+struct RefTable {
+  struct RefNode {
+    SQObjectPtr obj;
+    SQUnsignedInteger refs;
+    struct RefNode *next;
+  };
+  RefTable();
+  ~RefTable();
+  void AddRef(SQObject &obj);
+  SQBool Release(SQObject &obj);
+  void Mark(SQSharedState *ss);
+  void Finalize();
+
+ private:
+  RefNode *Get(SQObject &obj, SQHash &mainpos, RefNode **prev, bool add);
+  RefNode *Add(SQHash mainpos, SQObject &obj);
+  void Resize(SQUnsignedInteger size);
+  void AllocNodes(SQUnsignedInteger size);
+  SQUnsignedInteger _numofslots;
+  SQUnsignedInteger _slotused;
+  RefNode *_nodes;
+  RefNode *_freelist;
+  RefNode **_buckets;
+};
+
+#define ADD_STRING(ss, str, len) ss->_stringtable->Add(ss, str, len)
+#define REMOVE_STRING(ss, bstr) ss->_stringtable->Remove(bstr)
+
+struct SQObjectPtr;
+
+struct SQSharedState {
+  SQSharedState();
+  ~SQSharedState();
+  void Init();
+
+ public:
+  SQChar *GetScratchPad(SQInteger size);
+  SQInteger GetMetaMethodIdxByName(const SQObjectPtr &name);
+  SQInteger CollectGarbage(SQVM *vm);
+  // Collector work list: objects reached but not yet scanned.
+  void MarkObject(const SQObject &o);
+  void MarkCollectable(SQCollectable *c);
+  static bool CompileTypemask(SQIntVec &res, const SQChar *typemask);
+
+  SQObjectPtrVec *_metamethods;
+  SQObjectPtr _metamethodsmap;
+  SQObjectPtrVec *_systemstrings;
+  SQObjectPtrVec *_types;
+  SQStringTable *_stringtable;
+  RefTable _refs_table;
+  SQObjectPtr _registry;
+  SQObjectPtr _consts;
+  SQObjectPtr _constructoridx;
+  SQCollectable *_gc_chain;
+  sqvector<SQCollectable *> _gc_work;
+  SQObjectPtr _root_vm;
+  SQObjectPtr _table_default_delegate;
+  static SQRegFunction _table_default_delegate_funcz[];
+  SQObjectPtr _array_default_delegate;
+  static SQRegFunction _array_default_delegate_funcz[];
+  SQObjectPtr _string_default_delegate;
+  static SQRegFunction _string_default_delegate_funcz[];
+  SQObjectPtr _number_default_delegate;
+  static SQRegFunction _number_default_delegate_funcz[];
+  SQObjectPtr _generator_default_delegate;
+  static SQRegFunction _generator_default_delegate_funcz[];
+  SQObjectPtr _closure_default_delegate;
+  static SQRegFunction _closure_default_delegate_funcz[];
+  SQObjectPtr _thread_default_delegate;
+  static SQRegFunction _thread_default_delegate_funcz[];
+  SQObjectPtr _class_default_delegate;
+  static SQRegFunction _class_default_delegate_funcz[];
+  SQObjectPtr _instance_default_delegate;
+  static SQRegFunction _instance_default_delegate_funcz[];
+  SQObjectPtr _weakref_default_delegate;
+  static SQRegFunction _weakref_default_delegate_funcz[];
+
+  SQCOMPILERERROR _compilererrorhandler;
+  SQPRINTFUNCTION _printfunc;
+  bool _debuginfo;
+  bool _notifyallexceptions;
+  // VM re-entries in progress across every VM of this state (bounds C stack use).
+  SQInteger _totalnativecalls;
+  bool _closing;
+
+ private:
+  SQChar *_scratchpad;
+  SQInteger _scratchpadsize;
+};
+
+#define _sp(s) (_sharedstate->GetScratchPad(s))
+#define _spval (_sharedstate->GetScratchPad(-1))
+
+#define _table_ddel _table(_sharedstate->_table_default_delegate)
+#define _array_ddel _table(_sharedstate->_array_default_delegate)
+#define _string_ddel _table(_sharedstate->_string_default_delegate)
+#define _number_ddel _table(_sharedstate->_number_default_delegate)
+#define _generator_ddel _table(_sharedstate->_generator_default_delegate)
+#define _closure_ddel _table(_sharedstate->_closure_default_delegate)
+#define _thread_ddel _table(_sharedstate->_thread_default_delegate)
+#define _class_ddel _table(_sharedstate->_class_default_delegate)
+#define _instance_ddel _table(_sharedstate->_instance_default_delegate)
+#define _weakref_ddel _table(_sharedstate->_weakref_default_delegate)
+
+#define _ss(_vm_) (_vm_)->_sharedstate
+
+#define rsl(l) (l)
+
+extern SQObjectPtr _null_;
+extern SQObjectPtr _true_;
+extern SQObjectPtr _false_;
+extern SQObjectPtr _one_;
+extern SQObjectPtr _minusone_;
+
+bool CompileTypemask(SQIntVec &res, const SQChar *typemask);
+
+void *sq_vm_malloc(SQUnsignedInteger size);
+void *sq_vm_realloc(void *p, SQUnsignedInteger oldsize, SQUnsignedInteger size);
+void sq_vm_free(void *p, SQUnsignedInteger size);

@@ -1,0 +1,185 @@
+// The virtual machine: register stack, call frames, the interpreter loop and the
+// operations behind the instructions (get/set/newslot, arithmetic, calls, errors).
+//
+// The compiler may use: SQVM::_lasterror, SQVM::_sharedstate (through _ss(vm)),
+// Raise_Error(fmt, ...).
+#pragma once
+
+#include "sqclosure.h"
+#include "sqobject.h"
+#include "sqopcodes.h"
+#include "sqstate.h"
+
+#define MAX_NATIVE_CALLS 100
+#define MIN_STACK_OVERHEAD 10
+
+#define SQ_SUSPEND_FLAG -666
+// Internal: the dispatcher would need this many more slots than the stack may ever hold.
+#define DONT_FALL_BACK 666
+
+void sq_base_register(HSQUIRRELVM v);
+
+// A stack of values reserved once at its maximum size and filled lazily, so it never
+// moves: references into it survive calls that make it deeper (also inside metamethods).
+struct SQStack {
+  SQStack() : _vals(nullptr), _size(0), _capacity(0), _mapped(0) {}
+  ~SQStack();
+  bool Reserve(SQInteger capacity);
+  // Constructs or destroys values so that `n` slots exist; false beyond the capacity.
+  bool resize(SQInteger n);
+  SQInteger size() const { return _size; }
+  SQInteger capacity() const { return _capacity; }
+  SQObjectPtr &operator[](SQInteger i) const { return _vals[i]; }
+  SQObjectPtr *_vals;
+  SQInteger _size;
+  SQInteger _capacity;
+  size_t _mapped;
+};
+
+struct SQVM : public CHAINABLE_OBJ {
+  struct VarArgsInfo {
+    unsigned short size;
+    unsigned short base;
+  };
+
+  typedef SQCallInfo CallInfo;
+
+  enum ExecutionType { ET_CALL, ET_RESUME_GENERATOR, ET_RESUME_VM };
+  SQVM(SQSharedState *ss);
+  ~SQVM();
+  bool Init(SQVM *friendvm, SQInteger stacksize, SQInteger maxslots);
+  bool Execute(SQObjectPtr &func, SQInteger target, SQInteger nargs, SQInteger stackbase, SQObjectPtr &outres,
+               SQBool raiseerror, ExecutionType et = ET_CALL);
+  // Calls a native closure whose arguments are at stackbase..stackbase+nargs-1.
+  bool CallNative(SQNativeClosure *nclosure, SQInteger nargs, SQInteger stackbase, SQObjectPtr &retval,
+                  bool &suspend);
+  // Sets up a frame for a script closure (no execution).
+  bool StartCall(SQClosure *closure, SQInteger target, SQInteger nargs, SQInteger stackbase, bool tailcall);
+  bool CreateClassInstance(SQClass *theclass, SQObjectPtr &inst, SQObjectPtr &constructor);
+  // Calls any callable with nparams arguments at stackbase (the first is `this`).
+  bool Call(SQObjectPtr &closure, SQInteger nparams, SQInteger stackbase, SQObjectPtr &outres, SQBool raiseerror);
+  SQRESULT Suspend();
+
+  void CallDebugHook(SQInteger type, SQInteger forcedline = 0);
+  void CallErrorHandler(SQObjectPtr &e);
+  bool Get(const SQObjectPtr &self, const SQObjectPtr &key, SQObjectPtr &dest, bool raw, bool fetchroot);
+  bool FallBackGet(const SQObjectPtr &self, const SQObjectPtr &key, SQObjectPtr &dest, bool raw);
+  bool Set(const SQObjectPtr &self, const SQObjectPtr &key, const SQObjectPtr &val, bool fetchroot);
+  bool NewSlot(const SQObjectPtr &self, const SQObjectPtr &key, const SQObjectPtr &val, bool bstatic);
+  bool DeleteSlot(const SQObjectPtr &self, const SQObjectPtr &key, SQObjectPtr &res);
+  bool Clone(const SQObjectPtr &self, SQObjectPtr &target);
+  bool ObjCmp(const SQObjectPtr &o1, const SQObjectPtr &o2, SQInteger &res);
+  bool StringCat(const SQObjectPtr &str, const SQObjectPtr &obj, SQObjectPtr &dest);
+  bool IsEqual(const SQObjectPtr &o1, const SQObjectPtr &o2, bool &res);
+  void ToString(const SQObjectPtr &o, SQObjectPtr &res);
+  SQString *PrintObjVal(const SQObject &o);
+
+  void Raise_Error(const SQChar *s, ...);
+  void Raise_Error(const SQObjectPtr &desc);
+  void Raise_IdxError(const SQObject &o);
+  void Raise_CompareError(const SQObject &o1, const SQObject &o2);
+  void Raise_ParamTypeError(SQInteger nparam, SQInteger typemask, SQInteger type);
+
+  void TypeOf(const SQObjectPtr &obj1, SQObjectPtr &dest);
+  bool CallMetaMethod(SQDelegable *del, SQMetaMethod mm, SQInteger nparams, SQObjectPtr &outres);
+  bool ArithMetaMethod(SQInteger op, const SQObjectPtr &o1, const SQObjectPtr &o2, SQObjectPtr &dest);
+  bool Return(SQInteger _arg0, SQInteger _arg1, SQObjectPtr &retval);
+
+  bool ARITH_OP(SQUnsignedInteger op, SQObjectPtr &trg, const SQObjectPtr &o1, const SQObjectPtr &o2);
+  bool BW_OP(SQUnsignedInteger op, SQObjectPtr &trg, const SQObjectPtr &o1, const SQObjectPtr &o2);
+  bool NEG_OP(SQObjectPtr &trg, const SQObjectPtr &o1);
+  bool CMP_OP(CmpOP op, const SQObjectPtr &o1, const SQObjectPtr &o2, SQObjectPtr &res);
+  bool CLOSURE_OP(SQObjectPtr &target, SQFunctionProto *func);
+  bool GETVARGV_OP(SQObjectPtr &target, const SQObjectPtr &idx, CallInfo *ci);
+  bool CLASS_OP(SQObjectPtr &target, SQInteger base, SQInteger attrs);
+  bool GETPARENT_OP(SQObjectPtr &o, SQObjectPtr &target);
+  bool FOREACH_OP(SQObjectPtr &o1, SQObjectPtr &o2, SQObjectPtr &o3, SQObjectPtr &o4, SQInteger arg_2,
+                  int exitpos, int &jump);
+  bool DELEGATE_OP(SQObjectPtr &trg, SQObjectPtr &o1, SQObjectPtr &o2);
+  bool LOCAL_INC(SQInteger op, SQObjectPtr &target, SQObjectPtr &a, const SQObjectPtr &incr);
+  bool PLOCAL_INC(SQInteger op, SQObjectPtr &target, SQObjectPtr &a, const SQObjectPtr &incr);
+  bool DerefInc(SQInteger op, SQObjectPtr &target, const SQObjectPtr &self, const SQObjectPtr &key,
+                const SQObjectPtr &incr, bool postfix);
+  void PopVarArgs(VarArgsInfo &vargs);
+  void ClearStack(SQInteger last_top);
+  bool EnterFrame(SQInteger newbase, SQInteger newtop, bool tailcall);
+  void LeaveFrame();
+  // Grows the stack so that `top` slots (plus the overhead) exist; raises on overflow.
+  bool EnsureStack(SQInteger top);
+
+  void Finalize() override;
+  void Mark(SQSharedState *ss) override;
+  void Release() override;
+
+  void Pop();
+  void Pop(SQInteger n);
+  void Remove(SQInteger n);
+  void Push(const SQObjectPtr &o);
+  SQObjectPtr &Top();
+  SQObjectPtr &PopGet();
+  SQObjectPtr &GetUp(SQInteger n);
+  SQObjectPtr &GetAt(SQInteger n);
+
+  SQStack _stack;
+  SQObjectPtrVec _vargsstack;
+  SQInteger _top;
+  SQInteger _stackbase;
+  SQObjectPtr _roottable;
+  SQObjectPtr _lasterror;
+  SQObjectPtr _errorhandler;
+  SQObjectPtr _debughook;
+
+  SQObjectPtr temp_reg;
+
+  CallInfo *_callsstack;
+  SQInteger _callsstacksize;
+  SQInteger _alloccallsstacksize;
+  size_t _callsmapped;
+
+  ExceptionsTraps _etraps;
+  CallInfo *ci;
+  void *_foreignptr;
+  // Nesting depth of Execute/native calls on this VM.
+  SQInteger _nnativecalls;
+  SQBool _suspended;
+  SQBool _suspended_root;
+  SQInteger _suspended_target;
+  SQInteger _suspended_traps;
+  SQInteger _suspended_vargs_size;
+  SQInteger _suspended_vargs_base;
+  SQInteger _nmetamethodscall;
+  // Set while the debug hook runs, so it is not called for itself.
+  bool _inhook;
+};
+
+struct AutoDec {
+  AutoDec(SQInteger *n) { _n = n; }
+  ~AutoDec() { (*_n)--; }
+  SQInteger *_n;
+};
+
+inline SQObjectPtr &stack_get(HSQUIRRELVM v, SQInteger idx) {
+  return ((idx >= 0) ? (v->GetAt(idx + v->_stackbase - 1)) : (v->GetUp(idx)));
+}
+
+#define _ss(_vm_) (_vm_)->_sharedstate
+
+#define PUSH_CALLINFO(v, nci)                                                    \
+  {                                                                              \
+    if (v->_callsstacksize == v->_alloccallsstacksize) {                         \
+      v->GrowCallStack();                                                        \
+    }                                                                            \
+    v->ci = &v->_callsstack[v->_callsstacksize];                                 \
+    *(v->ci) = nci;                                                              \
+    v->_callsstacksize++;                                                        \
+  }
+
+#define POP_CALLINFO(v)                                                          \
+  {                                                                              \
+    v->_callsstacksize--;                                                        \
+    v->ci->_closure.Null();                                                      \
+    if (v->_callsstacksize)                                                      \
+      v->ci = &v->_callsstack[v->_callsstacksize - 1];                           \
+    else                                                                         \
+      v->ci = NULL;                                                              \
+  }
