@@ -1,0 +1,29 @@
+// The bundle's VST3 entry: the factory, its class and the create function.
+#pragma once
+
+#include "vst3/plugin_factory.h"
+
+namespace vexo {
+
+// The product's VST3 class identifier as four words (memory order: each word big-endian).
+constexpr Steinberg::uint32 kVst3ClassIdWords[4] = {0x9C1E5A47, 0x3D2B4F86, 0xA1E07C53, 0x6B8D24F1};
+constexpr char kVst3ClassId[16] = VEXO_VST3_IID(0x9C1E5A47, 0x3D2B4F86, 0xA1E07C53, 0x6B8D24F1);
+constexpr const char* kVendorName = "Orlen Brask";
+constexpr const char* kVendorUrl = "https://www.orlenbrask.com/vexolimiter";
+constexpr const char* kVendorEmail = "mailto:support@orlenbrask.com";
+
+// Makes one VST3WrapperEffect and returns its IAudioProcessor; the context is ignored.
+Steinberg::FUnknown* createVst3Effect(void* context);
+
+bool onModuleLoad();
+bool onModuleUnload();
+
+}  // namespace vexo
+
+extern "C" {
+Steinberg::IPluginFactory* GetPluginFactory();
+bool bundleEntry(void* bundle);
+bool bundleExit();
+bool ModuleEntry(void* sharedLibraryHandle);
+bool ModuleExit();
+}
