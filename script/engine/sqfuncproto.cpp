@@ -1,6 +1,8 @@
 // Function prototype storage, line lookup and local-variable lookup.
 #include "sqfuncproto.h"
 
+#include "sqstring.h"
+
 SQFunctionProto *SQFunctionProto::Create(SQInteger ninstructions, SQInteger nliterals,
                                          SQInteger nparameters, SQInteger nfunctions,
                                          SQInteger noutervalues, SQInteger nlineinfos,

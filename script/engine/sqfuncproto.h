@@ -34,12 +34,17 @@ struct SQLineInfo {
   SQInteger _op;
 };
 
+struct SQVM;
+
 struct SQFunctionProto : public SQRefCounted {
   static SQFunctionProto *Create(SQInteger ninstructions, SQInteger nliterals,
                                  SQInteger nparameters, SQInteger nfunctions,
                                  SQInteger noutervalues, SQInteger nlineinfos,
                                  SQInteger nlocalvarinfos, SQInteger ndefaultparams);
   void Release() override;
+  // Compiled-script stream (defined with the stream format).
+  bool Save(SQVM *v, SQUserPointer up, SQWRITEFUNC write);
+  static bool Load(SQVM *v, SQUserPointer up, SQREADFUNC read, SQObjectPtr &ret);
 
   // Source line of the instruction at ip (index form and pointer form).
   SQInteger GetLine(SQInteger op) const;
