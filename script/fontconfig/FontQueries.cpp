@@ -5,7 +5,10 @@
 
 #include <charconv>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <map>
+#include <new>
 #include <string>
 #include <system_error>
 
@@ -21,24 +24,35 @@ unsigned long matchCount = 0;
 long livePatterns = 0;
 
 FcPattern* newPattern() {
-    ++livePatterns;
-    return new FcPattern;
+    FcPattern* p = new (std::nothrow) FcPattern;
+    if (p) ++livePatterns;
+    return p;
 }
 
 // Text forms are written and read with <charconv>: independent of the process locale, and
 // the fixed 20-decimal form of any double (up to 309 integer digits) fits the buffer.
-std::string formatInt(int value) {
-    char buffer[16];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
-    return std::string(buffer, end);
+struct NumberText {
+    char text[400];
+    size_t length = 0;
+};
+
+NumberText formatInt(int value) {
+    NumberText out;
+    out.length = size_t(std::to_chars(out.text, out.text + sizeof out.text, value).ptr - out.text);
+    return out;
 }
 
-std::string formatDouble(double value) {
-    char buffer[400];
-    const auto [end, ec] =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 20);
-    if (ec != std::errc()) return "0";
-    return std::string(buffer, end);
+NumberText formatDouble(double value) {
+    NumberText out;
+    const auto [end, ec] = std::to_chars(out.text, out.text + sizeof out.text, value,
+                                         std::chars_format::fixed, 20);
+    if (ec != std::errc()) {
+        out.text[0] = '0';
+        out.length = 1;
+    } else {
+        out.length = size_t(end - out.text);
+    }
+    return out;
 }
 
 bool isCSpace(char c) {
@@ -84,13 +98,24 @@ const std::string* find(const FcPattern* p, const char* object, int id) {
     return it == p->values.end() ? nullptr : &it->second;
 }
 
-FcBool set(FcPattern* p, const char* object, std::string value) {
-    if (!p || !object) return FcFalse;
-    p->values[object] = std::move(value);
+// Exceptions must not unwind into cairo's C frames; running out of memory is a plain failure.
+FcBool set(FcPattern* p, const char* object, const char* value, size_t length) {
+    if (!p || !object || !value) return FcFalse;
+    try {
+        p->values[object].assign(value, length);
+    } catch (...) {
+        return FcFalse;
+    }
     return FcTrue;
 }
 
+FcBool set(FcPattern* p, const char* object, const NumberText& number) {
+    return set(p, object, number.text, number.length);
+}
+
 bool has(const FcPattern* p, const char* object) { return find(p, object, 0) != nullptr; }
+
+FcPattern* matchFace(FcConfig* config, FcPattern* p, FcResult* result);
 
 vexo::FontStore* storeOf(FcConfig* config) {
     return config ? reinterpret_cast<vexo::FontStore*>(config) : vexo::FontStore::instance();
@@ -111,7 +136,13 @@ FcPattern* FcPatternCreate(void) { return newPattern(); }
 FcPattern* FcPatternDuplicate(const FcPattern* p) {
     if (!p) return nullptr;
     FcPattern* copy = newPattern();
-    copy->values = p->values;
+    if (!copy) return nullptr;
+    try {
+        copy->values = p->values;
+    } catch (...) {
+        FcPatternDestroy(copy);
+        return nullptr;
+    }
     return copy;
 }
 
@@ -135,7 +166,8 @@ FcBool FcPatternDel(FcPattern* p, const char* object) {
 
 FcBool FcPatternAddString(FcPattern* p, const char* object, const FcChar8* s) {
     if (!s) return FcFalse;
-    return set(p, object, reinterpret_cast<const char*>(s));
+    const char* text = reinterpret_cast<const char*>(s);
+    return set(p, object, text, std::strlen(text));
 }
 
 FcBool FcPatternAddInteger(FcPattern* p, const char* object, int i) {
@@ -155,7 +187,12 @@ FcBool FcPatternAddFTFace(FcPattern* p, const char* object, const FT_Face f) {
     const auto bits = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(f));
     const auto high = static_cast<int32_t>(static_cast<uint32_t>(bits >> 32));
     const auto low = static_cast<int32_t>(static_cast<uint32_t>(bits));
-    return set(p, object, formatInt(high) + " " + formatInt(low));
+    const NumberText h = formatInt(high);
+    const NumberText l = formatInt(low);
+    char both[32];
+    const int length = std::snprintf(both, sizeof both, "%.*s %.*s", int(h.length), h.text,
+                                     int(l.length), l.text);
+    return set(p, object, both, size_t(length));
 }
 
 FcResult FcPatternGet(const FcPattern* p, const char* object, int id, FcValue* v) {
@@ -254,6 +291,18 @@ void FcDefaultSubstitute(FcPattern* p) {
 FcPattern* FcFontMatch(FcConfig* config, FcPattern* p, FcResult* result) {
     ++matchCount;
     if (!p) return nullptr;
+    try {
+        return matchFace(config, p, result);
+    } catch (...) {
+        return nullptr;  // out of memory: cairo falls back to its own font
+    }
+}
+
+}  // extern "C"
+
+namespace {
+
+FcPattern* matchFace(FcConfig* config, FcPattern* p, FcResult* result) {
     if (result) *result = FcResultNoMatch;
     vexo::FontStore* store = storeOf(config);
     // Without a store or a FreeType library nothing can match; none lets cairo fall back to
@@ -278,10 +327,17 @@ FcPattern* FcFontMatch(FcConfig* config, FcPattern* p, FcResult* result) {
     // A separate pattern: cairo releases a match result only when it differs from the
     // pattern it passed, so handing back the same one with an extra reference would leak it.
     FcPattern* match = FcPatternDuplicate(p);
-    FcPatternAddFTFace(match, "ftface", face);
+    if (!FcPatternAddFTFace(match, "ftface", face)) {
+        FcPatternDestroy(match);
+        return nullptr;
+    }
     if (result) *result = FcResultMatch;
     return match;
 }
+
+}  // namespace
+
+extern "C" {
 
 FT_UInt FcFreeTypeCharIndex(FT_Face face, FcChar32 ucs4) {
     return face ? FT_Get_Char_Index(face, ucs4) : 0;

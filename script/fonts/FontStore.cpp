@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <new>
 
 namespace vexo {
 
@@ -32,11 +33,15 @@ int shutdownHookCount = 0;
 
 // Created before any ordinarily prioritised static object, so its exit action is registered
 // first and runs last: the drawing library's own exit-time reset (a plain file-scope object)
-// then happens while the faces it may still hold are open.
+// then happens while the faces it may still hold are open. Where priorities are not available
+// that reset goes through FontStore::runBeforeShutdown instead.
 struct LoadTimeStore {
     LoadTimeStore() { FontStore::instance(); }
 };
-__attribute__((init_priority(101))) LoadTimeStore loadTimeStore;
+#if defined(__ELF__)
+__attribute__((init_priority(101)))
+#endif
+LoadTimeStore loadTimeStore;
 
 constexpr long styleFlagItalic = 1;
 constexpr long styleFlagBold = 2;
@@ -81,7 +86,8 @@ int32_t FontStore::registerFont(const std::string& name, const void* data, int32
 
     const unsigned char* image = static_cast<const unsigned char*>(data);
     if (copy) {
-        auto* buffer = new unsigned char[size > 0 ? size : 1];
+        auto* buffer = new (std::nothrow) unsigned char[size > 0 ? size : 1];
+        if (!buffer) return -1;
         if (size > 0) std::memcpy(buffer, data, static_cast<size_t>(size));
         image = buffer;
     }
@@ -129,7 +135,11 @@ int32_t FontStore::addFontFile(FontStore* store, const char* path) {
         std::fclose(file);
         return -1;
     }
-    auto* buffer = new unsigned char[length > 0 ? length : 1];
+    auto* buffer = new (std::nothrow) unsigned char[length > 0 ? length : 1];
+    if (!buffer) {
+        std::fclose(file);
+        return -1;
+    }
     const size_t got = std::fread(buffer, 1, static_cast<size_t>(length), file);
     std::fclose(file);
     if (got != static_cast<size_t>(length)) {
@@ -206,7 +216,8 @@ FT_Face FontStore::openBestFace(const std::string& key, int32_t weight, int32_t 
 
 FontStore* FontStore::instance() {
     if (!globalStore && !globalStoreEnded) {
-        globalStore = new FontStore();
+        globalStore = new (std::nothrow) FontStore();
+        if (!globalStore) return nullptr;
         if (!exitActionRegistered) {
             exitActionRegistered = true;
             std::atexit(DestroyFontStoreAtExit);
@@ -215,7 +226,7 @@ FontStore* FontStore::instance() {
     return globalStore;
 }
 
-FontStore* FontStore::create() { return new FontStore(); }
+FontStore* FontStore::create() { return new (std::nothrow) FontStore(); }
 
 void FontStore::destroy(FontStore* store) {
     if (!store) return;
