@@ -9,8 +9,10 @@ if(NOT size EQUAL EXPECTED_SIZE)
 endif()
 file(READ "${INPUT}" hex HEX)
 string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
-# Break the single line every 24 bytes to keep the file readable for tools.
-string(REGEX REPLACE "((0x[0-9a-f][0-9a-f],){24})" "\\1\n" bytes "${bytes}")
+# Break the single line every 24 bytes to keep the file readable for tools (CMake's regular
+# expressions have no counted repetition, so the pattern is spelled out).
+string(REPEAT "0x[0-9a-f][0-9a-f]," 24 line)
+string(REGEX REPLACE "(${line})" "\\1\n" bytes "${bytes}")
 file(WRITE "${OUTPUT}.tmp"
   "// Generated from ${INPUT}; do not edit.\n"
   "#include <cstdint>\n"

@@ -109,19 +109,23 @@ void expectSame(const Canvas::Result& a, const Canvas::Result& b, const char* la
 }  // namespace
 
 TEST(CairoLinkage, OurFontconfigFunctionsAreTheOnesInTheProcess) {
-    struct Name {
+    // Every fontconfig function Debian's static cairo imports, and the rest of ours.
+#define OURS(f) {#f, reinterpret_cast<void*>(&f)}
+    const struct {
         const char* name;
         void* ours;
     } names[] = {
-        {"FcFontMatch", reinterpret_cast<void*>(&FcFontMatch)},
-        {"FcConfigGetCurrent", reinterpret_cast<void*>(&FcConfigGetCurrent)},
-        {"FcPatternCreate", reinterpret_cast<void*>(&FcPatternCreate)},
-        {"FcPatternGetFTFace", reinterpret_cast<void*>(&FcPatternGetFTFace)},
-        {"FcDefaultSubstitute", reinterpret_cast<void*>(&FcDefaultSubstitute)},
-        {"FcFreeTypeCharIndex", reinterpret_cast<void*>(&FcFreeTypeCharIndex)},
-        {"FcNameConstant", reinterpret_cast<void*>(&FcNameConstant)},
+        OURS(FcConfigGetCurrent),  OURS(FcConfigSubstitute),  OURS(FcDefaultSubstitute),
+        OURS(FcFontMatch),         OURS(FcFreeTypeCharIndex), OURS(FcInitBringUptoDate),
+        OURS(FcNameConstant),      OURS(FcPatternAddBool),    OURS(FcPatternAddDouble),
+        OURS(FcPatternAddInteger), OURS(FcPatternAddString),  OURS(FcPatternCreate),
+        OURS(FcPatternDel),        OURS(FcPatternDestroy),    OURS(FcPatternDuplicate),
+        OURS(FcPatternGet),        OURS(FcPatternGetBool),    OURS(FcPatternGetFTFace),
+        OURS(FcPatternGetInteger), OURS(FcPatternGetString),  OURS(FcPatternAddFTFace),
+        OURS(FcPatternGetDouble),  OURS(FcPatternReference),
     };
-    for (const Name& n : names) {
+#undef OURS
+    for (const auto& n : names) {
         EXPECT_EQ(dlsym(RTLD_DEFAULT, n.name), n.ours) << n.name;
     }
     Dl_info info{};

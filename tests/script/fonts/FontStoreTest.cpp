@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <memory>
 
 using vexo::FontFaceEntry;
@@ -29,6 +31,21 @@ std::vector<std::pair<std::string, int>> entriesOf(const FontStore& store, const
         }
     }
     return out;
+}
+
+// Whether the mapping holding `address` is writable, from /proc/self/maps.
+bool writableMapping(const void* address) {
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    const auto at = reinterpret_cast<uintptr_t>(address);
+    while (std::getline(maps, line)) {
+        unsigned long long from = 0, to = 0;
+        char perms[5] = {};
+        if (std::sscanf(line.c_str(), "%llx-%llx %4s", &from, &to, perms) != 3) continue;
+        if (at >= from && at < to) return perms[1] == 'w';
+    }
+    ADD_FAILURE() << "address not mapped";
+    return true;
 }
 
 }  // namespace
@@ -78,7 +95,10 @@ TEST(FontStore, BuiltInFontIsRegisteredWithoutCopyAndKeepsFirstRegistration) {
     EXPECT_EQ(file.data, vexo::builtinFontData);
     EXPECT_EQ(file.size, 65932);
     EXPECT_FALSE(file.owned);
-    EXPECT_EQ(0, std::memcmp(vexo::builtinFontData, "\x00\x01\x00\x00", 4));
+    const testfonts::Bytes onDisk = testfonts::readFile(testfonts::veraPath);
+    ASSERT_EQ(onDisk.size(), 65932u);
+    EXPECT_EQ(0, std::memcmp(vexo::builtinFontData, onDisk.data(), onDisk.size()));
+    EXPECT_FALSE(writableMapping(vexo::builtinFontData)) << "built-in font is not read-only";
 
     for (const char* key : {"bitstream vera sans", "bitstream vera sans roman"}) {
         const auto& list = store->families().at(key);
