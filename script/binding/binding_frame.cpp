@@ -1,0 +1,194 @@
+// Binding frame: registration into a VM, script handles, autodelete and the exit-time reset of cairo.
+#include <cstdio>
+#include <cstring>
+
+#include "binding_own.h"
+#include "vexo/cairo_binding.h"
+
+namespace vexo::binding {
+
+// ---- handles -----------------------------------------------------------------------------
+
+void* Handle::pointer() const {
+    void* p = nullptr;
+    if (payload != nullptr && size > 0)
+        std::memcpy(&p, payload, size < 8 ? static_cast<size_t>(size) : 8);
+    return p;
+}
+
+void Handle::clear() const {
+    if (payload != nullptr && size > 0)
+        std::memset(payload, 0, size < 8 ? static_cast<size_t>(size) : 8);
+}
+
+void pushHandle(HSQUIRRELVM v, const void* p) {
+    SQUserPointer payload = sq_newuserdata(v, 8);
+    if (payload != nullptr) std::memcpy(payload, &p, 8);
+}
+
+void readHandle(HSQUIRRELVM v, SQInteger idx, Handle& out) {
+    out.vm = v;
+    out.index = idx;
+    out.payload = nullptr;
+    out.size = 0;
+    SQUserPointer typetag = nullptr;
+    if (SQ_SUCCEEDED(sq_getuserdata(v, idx, &out.payload, &typetag))) out.size = sq_getsize(v, idx);
+    if (out.size < 0) out.size = 0;
+}
+
+void* readPointer(HSQUIRRELVM v, SQInteger idx) {
+    Handle h;
+    readHandle(v, idx, h);
+    return h.pointer();
+}
+
+cairo_status_t refuseWrite(void*, const unsigned char*, unsigned int) {
+    return CAIRO_STATUS_WRITE_ERROR;
+}
+
+cairo_status_t refuseRead(void*, unsigned char*, unsigned int) { return CAIRO_STATUS_READ_ERROR; }
+
+bool pixelMemoryFits(const unsigned char* data, int32_t height, int32_t stride) {
+    if (data == nullptr) return false;
+    const size_t known = knownBytes(data);
+    if (known == SIZE_MAX) return true;  // pixel memory the binding did not make
+    if (stride < 0) return false;        // rows would run below the block
+    if (height <= 0) return true;        // cairo refuses the size itself
+    return static_cast<uint64_t>(stride) * static_cast<uint64_t>(height) <= known;
+}
+
+// ---- registration ------------------------------------------------------------------------
+
+void registerNative(HSQUIRRELVM v, const char* name, SQFUNCTION fn, SQInteger paramCount,
+                    const char* mask) {
+    sq_pushroottable(v);
+    sq_pushstring(v, name, -1);
+    sq_newclosure(v, fn, 0);
+    sq_setparamscheck(v, paramCount, mask);
+    sq_setnativeclosurename(v, -1, name);
+    sq_newslot(v, -3, SQFalse);
+    sq_pop(v, 1);
+}
+
+void registerConstant(HSQUIRRELVM v, const char* name, SQInteger value) {
+    sq_pushroottable(v);
+    sq_pushstring(v, name, -1);
+    sq_pushinteger(v, value);
+    sq_newslot(v, -3, SQFalse);
+    sq_pop(v, 1);
+}
+
+namespace {
+
+class VmSink final : public BindingSink {
+public:
+    explicit VmSink(HSQUIRRELVM v) : v_(v) {}
+    void native(const char* name, SQFUNCTION fn, SQInteger count, const char* mask) override {
+        registerNative(v_, name, fn, count, mask);
+    }
+    void constant(const char* name, SQInteger value) override { registerConstant(v_, name, value); }
+
+private:
+    HSQUIRRELVM v_;
+};
+
+// VMs holding the binding: each gets a marker in its registry table whose release hook runs
+// when the VM closes. Constant-initialised, so it is valid during exit.
+int g_liveVms = 0;
+
+SQInteger markerReleased(SQUserPointer, SQInteger) {
+    --g_liveVms;
+    return 1;
+}
+
+constexpr const char* kMarkerKey = "vexo.cairo_binding.live";
+
+void addLiveMarker(HSQUIRRELVM v) {
+    sq_pushregistrytable(v);
+    sq_pushstring(v, kMarkerKey, -1);
+    if (sq_newuserdata(v, 1) != nullptr) {
+        sq_setreleasehook(v, -1, &markerReleased);
+        ++g_liveVms;
+    }
+    sq_newslot(v, -3, SQFalse);  // a second registration replaces, and so releases, the first
+    sq_pop(v, 1);
+}
+
+// cairo's process-wide caches are dropped at exit so that leak checkers see a clean heap.
+// cairo asserts that none of its fonts is still referenced, so the reset is skipped while a
+// VM (whose handles may hold fonts, contexts or surfaces) is open.
+struct ExitReset {
+    ~ExitReset() {
+        if (g_liveVms == 0) cairo_debug_reset_static_data();
+    }
+} g_exitReset;
+
+}  // namespace
+
+int liveBindingVms() { return g_liveVms; }
+
+// ---- release hook kinds ------------------------------------------------------------------
+
+SQRELEASEHOOK releaseHookForKind(const char* kind) {
+    struct Kind {
+        const char* name;
+        SQRELEASEHOOK hook;
+    };
+    static constexpr Kind kinds[] = {
+        {"cairo_t", &releaseCairoContext},
+        {"cairo_surface_t", &releaseCairoSurface},
+        {"cairo_device_t", &releaseCairoDevice},
+        {"cairo_pattern_t", &releaseCairoPattern},
+        {"cairo_matrixptr", &releaseMatrixBlock},
+        {"cairo_matrix_t", &releaseMatrixBlock},
+        {"pixman_region32_t", &releaseRegionBlock},
+        {"doubleptr", &releaseDoubleBlock},
+        {"double*", &releaseDoubleBlock},
+        {"byteptr", &releaseByteBlock},
+        {"byte*", &releaseByteBlock},
+        {"charptr", &releaseByteBlock},
+        {"char*", &releaseByteBlock},
+    };
+    if (kind == nullptr) return nullptr;
+    for (const Kind& k : kinds)
+        if (std::strcmp(kind, k.name) == 0) return k.hook;
+    return nullptr;
+}
+
+namespace own {
+
+void autodelete(Handle h, const char* kind) {
+    if (kind == nullptr || *kind == '\0') {
+        sq_setreleasehook(h.vm, h.index, nullptr);
+        return;
+    }
+    if (SQRELEASEHOOK hook = releaseHookForKind(kind)) {
+        sq_setreleasehook(h.vm, h.index, hook);
+        return;
+    }
+    std::fprintf(stderr, "autodelete(id,kind) call: Unknown destructor kind: %s\n", kind);
+}
+
+int32_t userdata_size(Handle u) { return static_cast<int32_t>(u.size); }
+
+void* userdata_ptr(Handle u) { return u.payload; }
+
+}  // namespace own
+}  // namespace vexo::binding
+
+using namespace vexo::binding;
+
+void registerCairoBinding(HSQUIRRELVM v) {
+    VmSink sink(v);
+    emitCatalogue(sink);
+    addLiveMarker(v);
+}
+
+void pushScriptHandle(HSQUIRRELVM v, const void* pointer) { pushHandle(v, pointer); }
+
+void* scriptHandlePointer(HSQUIRRELVM v, SQInteger idx) {
+    if (sq_gettype(v, idx) != OT_USERDATA) return nullptr;
+    Handle h;
+    readHandle(v, idx, h);
+    return h.size >= 8 ? h.pointer() : nullptr;
+}
