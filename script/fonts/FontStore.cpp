@@ -161,7 +161,9 @@ void FontStore::classifyFace(FontFaceEntry& entry, const char* style, long style
     entry.weight = (styleFlags & styleFlagBold) ? 200 : 80;
     entry.slant = (styleFlags & styleFlagItalic) ? 100 : 0;
 
-    const std::string probe = " " + asciiLower(style) + " ";
+    std::string probe = asciiLower(style);
+    probe.insert(probe.begin(), ' ');
+    probe.push_back(' ');
     for (const FontStyleWord& w : fontWeightWords) {
         if (probe.find(w.word) != std::string::npos) {
             entry.weight = w.value;
