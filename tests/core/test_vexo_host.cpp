@@ -1,0 +1,203 @@
+// The command-line host against a direct run of the plug-in, and its error handling.
+#include <gtest/gtest.h>
+#include <sndfile.h>
+#include <sys/wait.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "TestSupport.h"
+
+using namespace vexo;
+using namespace vexo::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Wav {
+    int rate = 44100;
+    int channels = 0;
+    std::vector<float> frames;  // interleaved
+};
+
+void writeWav(const fs::path& path, const Wav& w, int format) {
+    SF_INFO info{};
+    info.samplerate = w.rate;
+    info.channels = w.channels;
+    info.format = SF_FORMAT_WAV | format;
+    SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(f, nullptr);
+    sf_writef_float(f, w.frames.data(), static_cast<sf_count_t>(w.frames.size() / w.channels));
+    sf_close(f);
+}
+
+Wav readWav(const fs::path& path, int* format = nullptr) {
+    SF_INFO info{};
+    SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
+    Wav w;
+    if (!f) return w;
+    w.rate = info.samplerate;
+    w.channels = info.channels;
+    w.frames.resize(static_cast<size_t>(info.frames * info.channels));
+    sf_readf_float(f, w.frames.data(), info.frames);
+    sf_close(f);
+    if (format) *format = info.format;
+    return w;
+}
+
+struct HostRun {
+    int status;
+    std::string out, err;
+};
+
+HostRun runHost(const fs::path& dir, const std::string& args) {
+    const std::string cmd = "cd '" + dir.string() + "' && '" VEXO_HOST_PATH "' " + args + " >stdout.txt 2>stderr.txt";
+    const int rc = std::system(cmd.c_str());
+    auto slurp = [&](const char* name) {
+        std::ifstream in(dir / name);
+        std::stringstream s;
+        s << in.rdbuf();
+        fs::remove(dir / name);
+        return s.str();
+    };
+    return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, slurp("stdout.txt"), slurp("stderr.txt")};
+}
+
+// The same settings applied to the plug-in directly, with the latency dropped by hand.
+std::vector<float> directRun(const Wav& in, const std::vector<std::pair<int, const char*>>& settings) {
+    auto p = makePlugin();
+    const SpeakerMask mask = in.channels == 1 ? kSpeakerMono : kSpeakerStereo;
+    p->setChannelConfig(mask, mask, 1);
+    p->setSampleRate(static_cast<float>(in.rate));
+    for (auto [index, text] : settings) p->setParameter(index, p->parseParameterText(index, text));
+    p->resume();
+    const size_t frames = in.frames.size() / in.channels;
+    Channels ch(in.channels, std::vector<float>(frames + 64, 0.0f));
+    for (size_t n = 0; n < frames; ++n)
+        for (int c = 0; c < in.channels; ++c) ch[c][n] = in.frames[n * in.channels + c];
+    Channels out = runBlocks(*p, ch, {frames + 64 > 1000 ? 1000 : static_cast<int>(frames + 64)});
+    std::vector<float> inter(frames * in.channels);
+    for (size_t n = 0; n < frames; ++n)
+        for (int c = 0; c < in.channels; ++c) inter[n * in.channels + c] = out[c][n + 64];
+    return inter;
+}
+
+class VexoHost : public testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/vexo-host-test-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    std::vector<std::string> files() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    fs::path dir_;
+};
+
+Wav testSignal(int channels, size_t frames) {
+    Wav w;
+    w.channels = channels;
+    w.rate = 48000;
+    w.frames.resize(frames * channels);
+    for (size_t n = 0; n < frames; ++n)
+        for (int c = 0; c < channels; ++c) {
+            const float tone = 0.3f * std::sin(0.02f * n * (c + 1));
+            const float hit = (n % 1200) < 30 ? 1.6f * std::sin(0.9f * n) : 0.0f;
+            w.frames[n * channels + c] = tone + hit;
+        }
+    return w;
+}
+
+}  // namespace
+
+TEST_F(VexoHost, OutputMatchesADirectRunOfThePlugin) {
+    struct Case {
+        int channels;
+        int inFormat;
+        std::string args;
+        std::vector<std::pair<int, const char*>> settings;
+    };
+    const std::vector<Case> cases = {
+        {2, SF_FORMAT_FLOAT, "Threshold=-6.0dB Release=50ms A.Release=On",
+         {{PARAM_THRESHOLD, "-6.0dB"}, {PARAM_RELEASE, "50ms"}, {PARAM_ADAPTIVE_RELEASE, "On"}}},
+        {1, SF_FORMAT_PCM_16, "--block 37 ceiling=-3dB Threshold=-12", {{PARAM_CEILING, "-3dB"}, {PARAM_THRESHOLD, "-12"}}},
+        {2, SF_FORMAT_FLOAT, "", {}},
+    };
+    for (const auto& c : cases) {
+        const Wav in = testSignal(c.channels, 5000);
+        writeWav(dir_ / "in.wav", in, c.inFormat);
+        const Wav stored = readWav(dir_ / "in.wav");  // what the host reads, after the format
+        const HostRun r = runHost(dir_, "in.wav out.wav " + c.args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        int format = 0;
+        const Wav out = readWav(dir_ / "out.wav", &format);
+        EXPECT_EQ(format, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+        EXPECT_EQ(out.rate, 48000);
+        ASSERT_EQ(out.channels, c.channels);
+        const std::vector<float> want = directRun(stored, c.settings);
+        ASSERT_EQ(out.frames.size(), want.size());
+        for (size_t i = 0; i < want.size(); ++i) ASSERT_EQ(bitsOf(out.frames[i]), bitsOf(want[i])) << c.args << " " << i;
+        EXPECT_NE(r.out.find("latency:     64 samples"), std::string::npos) << r.out;
+        for (auto [index, text] : c.settings) {
+            auto p = makePlugin();
+            char shown[256];
+            p->getParameterText(index, p->parseParameterText(index, text), shown);
+            EXPECT_NE(r.out.find(shown), std::string::npos) << shown << "\n" << r.out;
+        }
+        // Peaks as printed.
+        double peakIn = 0, peakOut = 0;
+        for (float x : stored.frames) peakIn = std::max(peakIn, std::fabs(static_cast<double>(x)));
+        for (float x : want) peakOut = std::max(peakOut, std::fabs(static_cast<double>(x)));
+        char line[128];
+        std::snprintf(line, sizeof(line), "input peak:  %+.2f dBFS\n  output peak: %+.2f dBFS", 20 * std::log10(peakIn),
+                      20 * std::log10(peakOut));
+        EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+    }
+}
+
+TEST_F(VexoHost, ExampleWithoutArguments) {
+    const HostRun r = runHost(dir_, "");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(files(), std::vector<std::string>{"vexo-example.wav"});
+    const Wav out = readWav(dir_ / "vexo-example.wav");
+    EXPECT_EQ(out.channels, 2);
+    EXPECT_EQ(out.frames.size(), 2u * 4 * 44100);
+    EXPECT_NE(r.out.find("built-in example"), std::string::npos);
+    EXPECT_NE(r.out.find("Threshold:   0.0dB"), std::string::npos) << r.out;
+    for (float x : out.frames) ASSERT_LE(std::fabs(x), 0.99999982118606567f);
+}
+
+TEST_F(VexoHost, ErrorsLeaveNoOutput) {
+    writeWav(dir_ / "in.wav", testSignal(2, 500), SF_FORMAT_FLOAT);
+    writeWav(dir_ / "three.wav", testSignal(3, 500), SF_FORMAT_FLOAT);
+    struct Case {
+        std::string args, message;
+    };
+    const Case cases[] = {
+        {"missing.wav out.wav", "cannot open 'missing.wav'"},
+        {"in.wav out.wav Gain=3", "unknown parameter 'Gain'"},
+        {"in.wav out.wav Threshold=loud", "cannot read 'loud' as a value of Threshold"},
+        {"in.wav out.wav Threshold=-6parsecs", "cannot read '-6parsecs'"},
+        {"in.wav out.wav A.Release=Yes", "cannot read 'Yes' as a value of A.Release"},
+        {"three.wav out.wav", "unsupported channel count 3"},
+        {"in.wav out.wav --block 0", "bad block size"},
+        {"in.wav out.wav --frobnicate", "unknown option"},
+        {"in.wav nodir/out.wav", "cannot create 'nodir/out.wav'"},
+    };
+    for (const auto& c : cases) {
+        const HostRun r = runHost(dir_, c.args);
+        EXPECT_NE(r.status, 0) << c.args;
+        EXPECT_EQ(r.err.rfind("vexo-host: ", 0), 0u) << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_EQ(files(), (std::vector<std::string>{"in.wav", "three.wav"})) << c.args;
+    }
+}

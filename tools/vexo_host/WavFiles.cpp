@@ -1,0 +1,91 @@
+// libsndfile-backed WAV reader and all-or-nothing WAV writer.
+#include "WavFiles.h"
+
+#include <sndfile.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+namespace vexo::host {
+namespace {
+
+class SndSource final : public AudioSource {
+public:
+    SndSource(SNDFILE* file, const SF_INFO& info) : file_(file), info_(info) {}
+    ~SndSource() override { sf_close(file_); }
+    int channels() const override { return info_.channels; }
+    double sampleRate() const override { return info_.samplerate; }
+    int64_t read(float* interleaved, int64_t frames) override {
+        const sf_count_t n = sf_readf_float(file_, interleaved, frames);
+        if (n == 0 && sf_error(file_) != SF_ERR_NO_ERROR) return -1;
+        return n;
+    }
+
+private:
+    SNDFILE* file_;
+    SF_INFO info_;
+};
+
+class SndSink final : public WavSink {
+public:
+    SndSink(SNDFILE* file, std::string temp, std::string path)
+        : file_(file), temp_(std::move(temp)), path_(std::move(path)) {}
+    ~SndSink() override {
+        if (file_) sf_close(file_);
+        if (!committed_) std::remove(temp_.c_str());
+    }
+    bool write(const float* interleaved, int64_t frames) override {
+        return sf_writef_float(file_, interleaved, frames) == frames;
+    }
+    bool commit(std::string* error) override {
+        const int rc = sf_close(file_);
+        file_ = nullptr;
+        if (rc != 0) {
+            *error = "cannot finish '" + path_ + "'";
+            return false;
+        }
+        if (std::rename(temp_.c_str(), path_.c_str()) != 0) {
+            *error = "cannot write '" + path_ + "'";
+            return false;
+        }
+        committed_ = true;
+        return true;
+    }
+
+private:
+    SNDFILE* file_;
+    std::string temp_, path_;
+    bool committed_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<AudioSource> openWavSource(const std::string& path, std::string* error) {
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (!file) {
+        *error = "cannot open '" + path + "': " + sf_strerror(nullptr);
+        return nullptr;
+    }
+    return std::make_unique<SndSource>(file, info);
+}
+
+std::unique_ptr<WavSink> createWavSink(const std::string& path, int channels, double rate, SampleFormat format,
+                                       std::string* error) {
+    SF_INFO info{};
+    info.channels = channels;
+    info.samplerate = static_cast<int>(rate);
+    info.format = SF_FORMAT_WAV | (format == SampleFormat::Float32 ? SF_FORMAT_FLOAT
+                                   : format == SampleFormat::Pcm16 ? SF_FORMAT_PCM_16
+                                                                   : SF_FORMAT_PCM_24);
+    const std::string temp = path + ".partial-" + std::to_string(getpid());
+    SNDFILE* file = sf_open(temp.c_str(), SFM_WRITE, &info);
+    if (!file) {
+        *error = "cannot create '" + path + "': " + sf_strerror(nullptr);
+        return nullptr;
+    }
+    sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+    return std::make_unique<SndSink>(file, temp, path);
+}
+
+}  // namespace vexo::host

@@ -1,0 +1,198 @@
+// vexo-host: a command-line stand-in for an audio workstation that drives the Vexo Limiter plug-in
+// over a WAV file (or a built-in example) and reports levels, latency and parameter settings.
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "ExampleSignal.h"
+#include "HostEngine.h"
+#include "Render.h"
+#include "WavFiles.h"
+
+using namespace vexo::host;
+
+namespace {
+
+constexpr const char* kDefaultExampleOutput = "vexo-example.wav";
+
+struct Options {
+    std::string input, output;
+    std::vector<std::pair<std::string, std::string>> assignments;  // name, text
+    SampleFormat format = SampleFormat::Float32;
+    int blockSize = 512;
+    bool list = false;
+    EngineOptions engine;
+};
+
+void usage(FILE* to) {
+    std::string loaders;
+    for (const auto& k : engineKinds()) loaders += (loaders.empty() ? "" : ", ") + k;
+    std::fprintf(to,
+                 "usage: vexo-host [options] [INPUT.wav [OUTPUT.wav]] [Name=Value ...]\n"
+                 "Runs INPUT through the Vexo Limiter and writes OUTPUT (default INPUT-limited.wav),\n"
+                 "aligned with the input (the 64-sample latency is compensated). Without INPUT it\n"
+                 "renders a built-in example to %s.\n"
+                 "Parameters are set by their own display text: Threshold=-6.0dB Release=50ms A.Release=On\n"
+                 "options:\n"
+                 "  -o, --output FILE        output file\n"
+                 "  --format float|pcm16|pcm24   output samples (default float, 32-bit)\n"
+                 "  --block N                frames per process call, 1..65536 (default 512)\n"
+                 "  --list                   print the parameters and exit\n"
+                 "  --loader NAME            how the plug-in is loaded: %s (default toolkit)\n"
+                 "  --plugin PATH            what the loader loads, where it loads a file\n"
+                 "  -h, --help               this text\n",
+                 kDefaultExampleOutput, loaders.c_str());
+}
+
+[[noreturn]] void fail(const std::string& message) {
+    std::fprintf(stderr, "vexo-host: %s\n", message.c_str());
+    std::exit(1);
+}
+
+std::string lower(std::string s) {
+    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string trim(const std::string& s) {
+    size_t b = s.find_first_not_of(" \t"), e = s.find_last_not_of(" \t");
+    return b == std::string::npos ? "" : s.substr(b, e - b + 1);
+}
+
+Options parseArguments(int argc, char** argv) {
+    Options o;
+    std::vector<std::string> positional;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto value = [&](const char* what) -> std::string {
+            if (i + 1 >= argc) fail(std::string("missing value after ") + what);
+            return argv[++i];
+        };
+        if (a == "-h" || a == "--help") {
+            usage(stdout);
+            std::exit(0);
+        } else if (a == "-o" || a == "--output") {
+            o.output = value("--output");
+        } else if (a == "--format") {
+            const std::string f = value("--format");
+            if (f == "float") o.format = SampleFormat::Float32;
+            else if (f == "pcm16") o.format = SampleFormat::Pcm16;
+            else if (f == "pcm24") o.format = SampleFormat::Pcm24;
+            else fail("unknown format '" + f + "' (float, pcm16 or pcm24)");
+        } else if (a == "--block") {
+            const std::string b = value("--block");
+            char* end = nullptr;
+            const long n = std::strtol(b.c_str(), &end, 10);
+            if (b.empty() || *end || n < 1 || n > 65536) fail("bad block size '" + b + "'");
+            o.blockSize = static_cast<int>(n);
+        } else if (a == "--list") {
+            o.list = true;
+        } else if (a == "--loader") {
+            o.engine.kind = value("--loader");
+        } else if (a == "--plugin") {
+            o.engine.path = value("--plugin");
+        } else if (a.size() > 1 && a[0] == '-' && a.find('=') == std::string::npos) {
+            fail("unknown option '" + a + "' (see --help)");
+        } else if (const size_t eq = a.find('='); eq != std::string::npos) {
+            o.assignments.emplace_back(trim(a.substr(0, eq)), trim(a.substr(eq + 1)));
+        } else {
+            positional.push_back(a);
+        }
+    }
+    if (positional.size() > 2) fail("too many file names (see --help)");
+    if (!positional.empty()) o.input = positional[0];
+    if (positional.size() == 2) {
+        if (!o.output.empty()) fail("two output files given");
+        o.output = positional[1];
+    }
+    if (o.output.empty()) {
+        if (o.input.empty()) {
+            o.output = kDefaultExampleOutput;
+        } else {
+            std::string stem = o.input;
+            if (stem.size() > 4 && lower(stem.substr(stem.size() - 4)) == ".wav") stem.resize(stem.size() - 4);
+            o.output = stem + "-limited.wav";
+        }
+    }
+    return o;
+}
+
+int findParameter(HostEngine& engine, const std::string& name) {
+    const std::string want = lower(name);
+    for (int i = 0; i < engine.parameterCount(); ++i)
+        if (lower(engine.parameterName(i)) == want || lower(engine.parameterId(i)) == want) return i;
+    return -1;
+}
+
+// The plug-in's parser reads the leading number; the host also insists that only the
+// parameter's own unit follows it, so "-6x" is refused instead of silently read as -6.
+bool applyAssignment(HostEngine& engine, int index, const std::string& text) {
+    const char* begin = text.c_str();
+    char* end = nullptr;
+    std::strtod(begin, &end);
+    if (end != begin) {
+        const std::string unitText = engine.parameterText(index), bare = engine.parameterEditText(index);
+        const std::string unit = unitText.size() >= bare.size() ? unitText.substr(bare.size()) : "";
+        const std::string rest = trim(end);
+        if (!rest.empty() && lower(rest) != lower(unit)) return false;
+    }
+    return engine.setParameterFromText(index, text);
+}
+
+const char* formatName(SampleFormat f) {
+    return f == SampleFormat::Float32 ? "32-bit float" : f == SampleFormat::Pcm16 ? "16-bit PCM" : "24-bit PCM";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options o = parseArguments(argc, argv);
+    std::string error;
+    std::unique_ptr<HostEngine> engine = createEngine(o.engine, &error);
+    if (!engine) fail(error);
+
+    if (o.list) {
+        for (int i = 0; i < engine->parameterCount(); ++i)
+            std::printf("%s (%s) = %s\n", engine->parameterName(i).c_str(), engine->parameterId(i).c_str(),
+                        engine->parameterText(i).c_str());
+        return 0;
+    }
+    for (const auto& [name, text] : o.assignments) {
+        const int index = findParameter(*engine, name);
+        if (index < 0) {
+            std::string known;
+            for (int i = 0; i < engine->parameterCount(); ++i) known += (i ? ", " : "") + engine->parameterName(i);
+            fail("unknown parameter '" + name + "' (known: " + known + ")");
+        }
+        if (!applyAssignment(*engine, index, text))
+            fail("cannot read '" + text + "' as a value of " + engine->parameterName(index));
+    }
+
+    std::unique_ptr<AudioSource> source = o.input.empty() ? createExampleSource() : openWavSource(o.input, &error);
+    if (!source) fail(error);
+    const std::string inputLabel = o.input.empty() ? "built-in example" : o.input;
+    if (!engine->start(source->sampleRate(), source->channels(), o.blockSize, &error))
+        fail(inputLabel + ": " + error);
+
+    std::unique_ptr<WavSink> sink = createWavSink(o.output, source->channels(), source->sampleRate(), o.format, &error);
+    if (!sink) fail(error);
+    RenderStats stats;
+    if (!render(*engine, *source, *sink, o.blockSize, &stats, &error)) fail(error);
+    if (!sink->commit(&error)) fail(error);
+
+    std::printf("%s\n", engine->name().c_str());
+    std::printf("  input:       %s (%.0f Hz, %d channel%s, %lld frames, %.3f s)\n", inputLabel.c_str(),
+                source->sampleRate(), source->channels(), source->channels() == 1 ? "" : "s",
+                static_cast<long long>(stats.frames), static_cast<double>(stats.frames) / source->sampleRate());
+    std::printf("  output:      %s (%s)\n", o.output.c_str(), formatName(o.format));
+    std::printf("  latency:     %d samples (compensated: the output lines up with the input)\n", stats.latency);
+    for (int i = 0; i < engine->parameterCount(); ++i)
+        std::printf("  %-12s %s\n", (engine->parameterName(i) + ":").c_str(), engine->parameterText(i).c_str());
+    std::printf("  input peak:  %s\n", formatDbfs(stats.inputPeak).c_str());
+    std::printf("  output peak: %s\n", formatDbfs(stats.outputPeak).c_str());
+    return 0;
+}
