@@ -215,6 +215,28 @@ TEST(FontStore, FamilyKeysAreLowerCase) {
     EXPECT_EQ(vexo::asciiLower(nullptr), "");
 }
 
+TEST(FontStore, FacesWithoutNamesCountAsEmptyNames) {
+    auto store = freshStore();
+    const testfonts::Bytes base = testfonts::dejavu("DejaVuSans-Bold.ttf");
+    const testfonts::Bytes nameless = testfonts::renamed(base, "", "");
+    const testfonts::Bytes styleless = testfonts::renamed(base, "OnlyFamily", "");
+    ASSERT_EQ(1, store->registerFont("nameless.ttf", nameless.data(), int32_t(nameless.size()), true));
+    ASSERT_EQ(1, store->registerFont("styleless.ttf", styleless.data(), int32_t(styleless.size()), true));
+    auto entries = entriesOf(*store, "nameless.ttf");
+    std::sort(entries.begin(), entries.end());
+    EXPECT_EQ(entries, (std::vector<std::pair<std::string, int>>{{"", 0}, {" ", 0}}));
+    entries = entriesOf(*store, "styleless.ttf");
+    std::sort(entries.begin(), entries.end());
+    EXPECT_EQ(entries, (std::vector<std::pair<std::string, int>>{{"onlyfamily", 0}, {"onlyfamily ", 0}}));
+    // The bold flag still classifies a face that has no style name.
+    EXPECT_EQ(store->families().at("onlyfamily")[0].weight, 200);
+    EXPECT_EQ(store->families().at("onlyfamily")[0].style, "");
+    // The empty key is the first in byte order, so unknown families now resolve to it.
+    FT_Face face = store->openBestFace("no such family", 80, 0);
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->family_name, nullptr);
+}
+
 TEST(FontStore, AddFontFileReadsOnceAndOwnsTheImage) {
     auto store = freshStore();
     const std::string path = std::string(testfonts::dejavuDir) + "DejaVuSerif.ttf";

@@ -46,19 +46,25 @@ std::vector<Table> tables(const Bytes& font) {
     return out;
 }
 
-// Windows Unicode name records (UTF-16BE) for family, style, full name and PostScript name.
+// Windows Unicode name records (UTF-16BE) for family, style, full name and PostScript name;
+// empty texts get no record.
 Bytes nameTable(const std::string& family, const std::string& style) {
-    const std::string full = family + " " + style;
-    std::string postscript;
-    for (char c : full) {
-        if (c != ' ') postscript += c;
+    std::vector<std::pair<uint16_t, std::string>> names;
+    if (!family.empty()) names.emplace_back(1, family);
+    if (!style.empty()) names.emplace_back(2, style);
+    if (!family.empty() && !style.empty()) {
+        const std::string full = family + " " + style;
+        std::string postscript;
+        for (char c : full) {
+            if (c != ' ') postscript += c;
+        }
+        names.emplace_back(4, full);
+        names.emplace_back(6, postscript);
     }
-    const std::pair<uint16_t, std::string> names[] = {
-        {1, family}, {2, style}, {4, full}, {6, postscript}};
     Bytes table, strings;
     append16(table, 0);
-    append16(table, uint16_t(std::size(names)));
-    append16(table, uint16_t(6 + 12 * std::size(names)));
+    append16(table, uint16_t(names.size()));
+    append16(table, uint16_t(6 + 12 * names.size()));
     for (const auto& [id, text] : names) {
         append16(table, 3);
         append16(table, 1);

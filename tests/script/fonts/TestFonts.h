@@ -15,7 +15,8 @@ constexpr const char* dejavuDir = "/usr/share/fonts/truetype/dejavu/";
 Bytes readFile(const std::string& path);  // empty when the file cannot be read
 Bytes dejavu(const char* fileName);       // a file of fonts-dejavu-core
 
-// A copy of a TrueType file whose name table gives the family and style asked for.
+// A copy of a TrueType file whose name table gives the family and style asked for (an empty
+// text leaves that name out).
 Bytes renamed(const Bytes& font, const std::string& family, const std::string& style);
 
 // A TrueType collection holding the given single-face files in order.
