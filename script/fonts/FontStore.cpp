@@ -80,9 +80,9 @@ bool FontStore::ensureLibrary() {
 
 int32_t FontStore::registerFont(const std::string& name, const void* data, int32_t size,
                                 bool copy) {
-    if (size < 0 || (!data && size > 0)) return -1;
     if (!ensureLibrary()) return -1;
-    if (files_.count(name)) return 0;
+    if (files_.count(name)) return 0;  // whatever the data: the first registration stays
+    if (size < 0 || (!data && size > 0)) return -1;
 
     const unsigned char* image = static_cast<const unsigned char*>(data);
     if (copy) {

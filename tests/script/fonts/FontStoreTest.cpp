@@ -138,6 +138,7 @@ TEST(FontStore, RegistrationResultsForBadInput) {
         {"null-data", nullptr, 10, 1, -1, false},
         {"negative", garbage, -5, 1, -1, false},
         {nullptr, garbage, sizeof garbage, 1, -1, false},
+        {"garbage", nullptr, -1, 1, 0, true},  // a taken name answers 0 whatever the data
     };
     for (const Case& c : cases) {
         const char* label = c.name ? c.name : "(null name)";
