@@ -401,3 +401,51 @@ TEST(MidiQueue, SortedStablyAndBounded) {
     lim->addMidiEvents(ev, 4);
     EXPECT_FALSE(lim->hasMidiInput());
 }
+
+TEST(Locks, RecursivePriorityInheriting) {
+    RecursiveMutex m;
+    m.lock();
+    EXPECT_TRUE(m.tryLock());  // recursive
+    bool otherGot = true;
+    std::thread([&] { otherGot = m.tryLock(); }).join();
+    EXPECT_FALSE(otherGot);
+    m.unlock();
+    m.unlock();
+#ifdef __GLIBC__
+    // glibc records the protocol in the mutex kind: 0x20 priority inheritance, 1 recursive.
+    EXPECT_EQ(m.native()->__data.__kind & 0x7F, 0x21);
+#endif
+}
+
+// A DSP class whose custom state runs out of memory while the save holds its locks.
+bool gThrowInSave = false;
+class ThrowingDSP : public TableDSP {
+public:
+    int32_t writeCustomState(void* out) override {
+        if (out && gThrowInSave) throw std::bad_alloc();
+        return 0;
+    }
+};
+template class vexo::AudioPluginFinal<ThrowingDSP>;
+
+TEST(Locks, ExceptionInSaveLeavesNoLockHeld) {
+    gTable = "name^Thrower\0";
+    AudioPluginFinal<ThrowingDSP> p;
+    gThrowInSave = true;
+    void* chunk = nullptr;
+    EXPECT_THROW(p.saveState(&chunk), std::bad_alloc);
+    gThrowInSave = false;
+    EXPECT_EQ(chunk, nullptr);
+    // Another thread can take every lock that the save took.
+    bool saved = false, loaded = false;
+    std::thread([&] {
+        void* c = nullptr;
+        saved = p.saveState(&c) == 4;
+        loaded = p.loadState(c, 4);
+        p.freeBuffer(c);
+        p.lockParameters(true);
+        p.lockParameters(false);
+    }).join();
+    EXPECT_TRUE(saved);
+    EXPECT_TRUE(loaded);
+}

@@ -251,7 +251,14 @@ int32_t AudioPluginFinal<DSP>::saveState(void** out) {
     *out = nullptr;
     int32_t size = this->writeState(nullptr);
     *out = allocateBuffer(size);
-    return this->writeState(*out);
+    try {
+        return this->writeState(*out);
+    } catch (...) {
+        // The guards release the locks; the caller gets no half-written buffer.
+        freeBuffer(*out);
+        *out = nullptr;
+        throw;
+    }
 }
 
 template <class DSP>

@@ -15,6 +15,7 @@ public:
     void lock() { pthread_mutex_lock(&mutex_); }
     void unlock() { pthread_mutex_unlock(&mutex_); }
     bool tryLock() { return pthread_mutex_trylock(&mutex_) == 0; }
+    pthread_mutex_t* native() { return &mutex_; }
 
 private:
     pthread_mutex_t mutex_ = PTHREAD_MUTEX_INITIALIZER;
