@@ -337,6 +337,7 @@ tresult VST3WrapperEffect::setBusArrangements(SpeakerArrangement* inputs, int32 
                                               int32 numOuts) {
   if (plugin == nullptr) return kNotInitialized;
   if (numIns < 0 || numOuts < 0) return kInvalidArgument;
+  if (numOuts > kMaxHostChannels) return kResultFalse;
   if ((numIns > 0 && inputs == nullptr) || (numOuts > 0 && outputs == nullptr)) return kInvalidArgument;
   if (numIns > 1) return kResultFalse;
   for (int32 i = 1; i < numOuts; ++i)
@@ -356,9 +357,17 @@ tresult VST3WrapperEffect::setBusArrangements(SpeakerArrangement* inputs, int32 
     if (!plugin->isChannelConfigSupported(kSpeakerStereo, fallbackOut, 1)) return kResultFalse;
     plugin->setChannelConfig(kSpeakerStereo, fallbackOut, 1);
   }
+  // Buses keep their activation by index across the rebuild; hosts activate before arranging.
+  std::vector<bool> inActive, outActive;
+  for (const AudioBus& b : audioInputBuses()) inActive.push_back(b.active);
+  for (const AudioBus& b : audioOutputBuses()) outActive.push_back(b.active);
   try {
     removeAudioBusses();
     buildAudioBuses(in, out, numOuts);
+    for (int32 i = 0; i < static_cast<int32>(inActive.size()); ++i)
+      if (inActive[static_cast<std::size_t>(i)]) activateBus(kAudio, kInput, i, 1);
+    for (int32 i = 0; i < static_cast<int32>(outActive.size()); ++i)
+      if (outActive[static_cast<std::size_t>(i)]) activateBus(kAudio, kOutput, i, 1);
     if (plugin->isResumed()) resizeScratch(plugin->getBlockSize());
   } catch (...) {
     return kOutOfMemory;

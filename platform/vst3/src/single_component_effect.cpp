@@ -43,7 +43,9 @@ uint32 SingleComponentEffect::release() {
 }
 
 tresult SingleComponentEffect::initialize(FUnknown* context) {
-  if (hostContext != nullptr) return kResultFalse;
+  // A second initialize is refused, also when the first one came without a context.
+  if (initialized || hostContext != nullptr) return kResultFalse;
+  initialized = true;
   hostContext = context;
   if (hostContext != nullptr) hostContext->addRef();
   return kResultOk;
@@ -57,6 +59,7 @@ tresult SingleComponentEffect::terminate() {
   if (IComponentHandler* handler = componentHandler.exchange(nullptr)) handler->release();
   if (hostContext != nullptr) hostContext->release();
   hostContext = nullptr;
+  initialized = false;
   return kResultOk;
 }
 

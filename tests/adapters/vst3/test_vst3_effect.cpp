@@ -206,6 +206,18 @@ TEST(Vst3Lifecycle, SecondInitializeIsRefusedAndTerminateThenInitializeRebuilds)
   EXPECT_EQ(h.start(), kResultOk);
 }
 
+TEST(Vst3Lifecycle, SecondInitializeWithoutContextIsRefused) {
+  nextConfig = FakeConfig{};
+  auto* fx = new VST3WrapperEffect(makeFake);
+  ASSERT_EQ(fx->initialize(nullptr), kResultOk);
+  FakePlugin* first = lastFake;
+  EXPECT_EQ(fx->initialize(nullptr), kResultFalse);
+  EXPECT_EQ(fx->getPlugin(), first);
+  EXPECT_EQ(fx->getBusCount(kAudio, kOutput), 1);
+  fx->terminate();
+  fx->release();
+}
+
 TEST(Vst3Lifecycle, FailingPluginCreationIsContained) {
   Host h(FakeConfig{}, "TestHost", makeNothing);
   EXPECT_EQ(h.initResult, kOutOfMemory);
@@ -645,6 +657,14 @@ TEST(Vst3Processing, SideChainConnectionFollowsTheSecondInputBus) {
   data.numInputs = 1;
   ASSERT_EQ(h.proc->process(&data), kResultOk);
   EXPECT_EQ(h.fake->sideChainConnected, (std::vector<bool>{false, true, false}));
+
+  // Rearranging keeps the side chain's activation.
+  h.fake->config.acceptAnyConfig = true;
+  SpeakerArrangement stereo = SpeakerArr::kStereo;
+  ASSERT_EQ(h.proc->setBusArrangements(&stereo, 1, &stereo, 1), kResultOk);
+  data.numInputs = 2;
+  ASSERT_EQ(h.proc->process(&data), kResultOk);
+  EXPECT_TRUE(h.fake->sideChainConnected.back());
 }
 
 TEST(Vst3Buses, OutputBusNamesFollowTheChannelCount) {

@@ -117,6 +117,7 @@ protected:
   const std::vector<AudioBus>& audioOutputBuses() const { return audioOutputs; }
   const ProcessSetup& currentSetup() const { return processSetup; }
   FUnknown* getHostContext() const { return hostContext; }
+  bool isInitialized() const { return initialized; }
   IComponentHandler* getComponentHandler() const { return componentHandler.load(std::memory_order_acquire); }
 
 private:
@@ -124,6 +125,7 @@ private:
   std::vector<EventBus>* eventBuses(BusDirection dir);
 
   std::atomic<uint32> refCount{1};
+  bool initialized = false;
   FUnknown* hostContext = nullptr;
   std::atomic<IComponentHandler*> componentHandler{nullptr};
   std::vector<AudioBus> audioInputs, audioOutputs;
