@@ -222,7 +222,7 @@ void emitCatalogue(BindingSink& sink) {
     WRAP(cairo_matrix_multiply);
     WRAP(cairo_matrix_transform_distance);
     WRAP(cairo_matrix_transform_point);
-    WRAP(cairo_debug_reset_static_data);
+    OWN(cairo_debug_reset_static_data);  // guarded: see its definition
     WRAP(cairo_surface_write_to_png);
     WRAP(cairo_surface_write_to_png_stream);
     WRAP(cairo_image_surface_create_from_png);

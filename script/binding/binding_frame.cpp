@@ -4,6 +4,8 @@
 
 #include "binding_own.h"
 #include "vexo/cairo_binding.h"
+#include "fontconfig/FontQueries.h"
+#include "vexo/fontstore.h"
 
 namespace vexo::binding {
 
@@ -114,12 +116,21 @@ void addLiveMarker(HSQUIRRELVM v) {
     sq_pop(v, 1);
 }
 
-// cairo's process-wide caches are dropped at exit so that leak checkers see a clean heap.
-// cairo asserts that none of its fonts is still referenced, so the reset is skipped while a
-// VM (whose handles may hold fonts, contexts or surfaces) is open.
+// cairo asserts in its reset that none of its fonts is referenced. Every cairo font of ours
+// holds one of our patterns, and faces handed to cairo mean scaled fonts may exist, so with
+// neither there is no font object the reset could trip over. (Cached fonts count as held:
+// they cannot be told apart from leaked ones.)
+bool fontsMayBeHeld() {
+    const FontStore* store = FontStore::instance();
+    return vexoFcLivePatternCount() > 0 || (store != nullptr && store->hasOpenFaces());
+}
+
+// cairo's process-wide caches are dropped at exit so that leak checkers see a clean heap;
+// skipped while a VM is open (its handles may still hold fonts). The font store is created at
+// a higher init priority, so this object is destroyed first, while FreeType is still up.
 struct ExitReset {
     ~ExitReset() {
-        if (g_liveVms == 0) cairo_debug_reset_static_data();
+        if (g_liveVms == 0 && !fontsMayBeHeld()) ::cairo_debug_reset_static_data();
     }
 } g_exitReset;
 
@@ -156,6 +167,10 @@ SQRELEASEHOOK releaseHookForKind(const char* kind) {
 }
 
 namespace own {
+
+void cairo_debug_reset_static_data() {
+    if (!fontsMayBeHeld()) ::cairo_debug_reset_static_data();
+}
 
 void autodelete(Handle h, const char* kind) {
     if (kind == nullptr || *kind == '\0') {

@@ -59,6 +59,9 @@ void cairo_pattern_add_color_stop_rgba_gamma1(cairo_pattern_t* p, double offset,
                                               double g, double b, double a, double lev0,
                                               double lev1, double fade);
 
+// cairo's reset, run only when no font of cairo's can be referenced (cairo aborts otherwise).
+void cairo_debug_reset_static_data();
+
 void autodelete(Handle handle, const char* kind);
 int32_t userdata_size(Handle userdata);
 void* userdata_ptr(Handle userdata);

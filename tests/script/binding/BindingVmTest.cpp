@@ -204,9 +204,11 @@ TEST_F(BindingVm, ResultBoxing) {
          "cairo_rectangle(cr, 0, 0, 5, 5);");
     EXPECT_EQ(integer("cairo_in_fill(cr, 2, 2)"), 1);
     EXPECT_EQ(integer("cairo_in_fill(cr, 7, 7)"), 0);
-    EXPECT_EQ(text("typeof cairo_font_options_equal(cairo_font_options_create(), cairo_font_options_create())"),
-              "integer");
-    EXPECT_EQ(text("typeof pixman_region32_overlaps(pixman_region32_t_create(), 0, 0, 1, 1)"), "bool");
+    exec("::o1 <- cairo_font_options_create(); ::o2 <- cairo_font_options_create();"
+         "::reg <- pixman_region32_t_create(); autodelete(reg, \"pixman_region32_t\");");
+    EXPECT_EQ(integer("cairo_font_options_equal(o1, o2)"), 1);
+    EXPECT_EQ(text("typeof pixman_region32_overlaps(reg, 0, 0, 1, 1)"), "bool");
+    exec("cairo_font_options_destroy(o1); cairo_font_options_destroy(o2);");
     EXPECT_EQ(text("typeof cairo_strstr(\"ab\", \"b\")"), "bool");
     exec("cairo_set_line_width(cr, 0.1);");
     EXPECT_EQ(number("cairo_get_line_width(cr)"), 0.1f);
