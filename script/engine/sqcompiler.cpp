@@ -304,8 +304,13 @@ class SQCompiler {
     }
   }
 
+  // Iterative form of the right-recursive comma list; generates the same code.
   void CommaExpr() {
-    for (Expression(); _token == ','; _fs->PopTarget(), Lex(), CommaExpr()) {
+    Expression();
+    while (_token == ',') {
+      _fs->PopTarget();
+      Lex();
+      Expression();
     }
   }
 

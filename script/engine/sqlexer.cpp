@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "sqclocale.h"
+#include "sqobject.h"
 #include "sqstdio.h"
 
 namespace {
@@ -82,7 +83,7 @@ SQUnsignedInteger LexOctal(const SQChar *s) {
 #define NEXT()          \
   {                     \
     Next();             \
-    _currentcolumn++;   \
+    _currentcolumn = (SQInteger)((SQUnsignedInteger)_currentcolumn + 1u); \
   }
 #define INIT_TEMP_STRING() _longstr.clear()
 #define APPEND_CHAR(c) _longstr.push_back((SQChar)(c))
@@ -140,7 +141,7 @@ void SQLexer::LexBlockComment() {
         }
         continue;
       case '\n':
-        _currentline++;
+        NextLine();
         NEXT();
         continue;
       case 0:
@@ -161,7 +162,7 @@ bool SQLexer::LineDirective() {
   for (int i = 0; kWord[i] && CUR_CHAR == kWord[i]; i++) NEXT();
   SkipBlanks();
   if (IS_EOB()) return false;
-  SQInteger line = ReadNumber() == TK_FLOAT ? (SQInteger)_fvalue : _nvalue;
+  SQInteger line = ReadNumber() == TK_FLOAT ? sq_ftoi(_fvalue) : _nvalue;
   _currentline = (SQInteger)((SQUnsignedInteger)line - 1u);
   SkipBlanks();
   if (IS_EOB()) return false;
@@ -184,7 +185,7 @@ SQInteger SQLexer::Lex() {
         NEXT();
         continue;
       case '\n':
-        _currentline++;
+        NextLine();
         _prevtoken = _curtoken;
         _curtoken = '\n';
         NEXT();
@@ -344,7 +345,7 @@ SQInteger SQLexer::Lex() {
         }
         if (IsAlpha(CUR_CHAR) || CUR_CHAR == '_') {
           SQInteger t = ReadID();
-          if (t == TK_EMBED) t = ReadEmbed();
+          if (t == TK_EMBED && !_inembed) t = ReadEmbed();
           RETURN_TOKEN(t);
         }
         SQInteger c = CUR_CHAR;
@@ -370,7 +371,7 @@ SQInteger SQLexer::ReadString(SQInteger ndelim, bool verbatim) {
           if (!verbatim) Error("newline in a constant");
           APPEND_CHAR(CUR_CHAR);
           NEXT();
-          _currentline++;
+          NextLine();
           break;
         case '\\':
           if (verbatim) {
@@ -509,7 +510,11 @@ SQInteger SQLexer::ReadID() {
 }
 
 SQInteger SQLexer::ReadEmbed() {
-  if (Lex() != TK_STRING_LITERAL) Error("expected file name after embed");
+  // The file name is read without expanding a further `embed`, so chains cannot recurse.
+  _inembed = true;
+  SQInteger tok = Lex();
+  _inembed = false;
+  if (tok != TK_STRING_LITERAL) Error("expected file name after embed");
   SQFILE f = sqstd_fopen(&_longstr[0], "rb");
   if (!f) Error("embed: file not found");
   SQInteger size = -1;
@@ -524,7 +529,7 @@ SQInteger SQLexer::ReadEmbed() {
   _longstr.assign((size_t)size, '\0');
   SQInteger got = size > 0 ? sqstd_fread(_longstr.data(), 1, size, f) : 0;
   sqstd_fclose(f);
-  if (got < size) std::memset(_longstr.data() + (got > 0 ? got : 0), 0, (size_t)(size - (got > 0 ? got : 0)));
+  if (got != size) Error("embed: file not found");  // unreadable, e.g. a directory
   _nvalue = size;
   _svalue = _longstr.data();
   return TK_EMBED_DATA;

@@ -30,6 +30,8 @@ class SQLexer {
   bool LineDirective();
   void Next();
   void SkipBlanks();
+  // Line numbers come from the source (#line), so they wrap instead of overflowing.
+  void NextLine() { _currentline = (SQInteger)((SQUnsignedInteger)_currentline + 1u); }
 
  public:
   SQInteger _curtoken = -1;
@@ -49,4 +51,5 @@ class SQLexer {
   SQSharedState *_sharedstate = nullptr;
   CompilerErrorFunc _errfunc = nullptr;
   void *_errtarget = nullptr;
+  bool _inembed = false;
 };
