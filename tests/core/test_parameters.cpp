@@ -140,9 +140,11 @@ bool useCommaLocale() {
     char dir[] = "/tmp/vexo-locale-XXXXXX";
     if (!mkdtemp(dir)) return false;
     const std::string cmd = std::string("localedef -i de_DE -f UTF-8 ") + dir + "/de_DE.UTF-8 >/dev/null 2>&1";
-    if (std::system(cmd.c_str()) > 1) return false;  // localedef warns with status 1 but writes the locale
+    // localedef may exit non-zero over warnings and still write the locale; trying it tells.
+    if (std::system(cmd.c_str()) == -1) return false;
     setenv("LOCPATH", dir, 1);
     const bool ok = tryNames();
+    unsetenv("LOCPATH");
     std::filesystem::remove_all(dir);  // the locale stays loaded once selected
     return ok;
 }

@@ -188,12 +188,12 @@ TEST(StateChunk, TruncatedAnywhereLoadsWhatFitsAndNeverOverruns) {
 namespace {
 
 Bytes legacyBlock(int32_t type, const Bytes& fields, int32_t length) {
-    Bytes block(static_cast<size_t>(length), 0);
-    for (int i = 0; i < 4; ++i) block[8 + i] = static_cast<uint8_t>(type >> (8 * i));
-    for (size_t i = 0; i < fields.size() && 20 + i < block.size(); ++i) block[20 + i] = fields[i];
-    Bytes out;
-    put32(out, static_cast<uint32_t>(length));
-    out.insert(out.end(), block.begin(), block.end());
+    Bytes out(4 + static_cast<size_t>(length), 0);
+    for (int i = 0; i < 4; ++i) {
+        out[i] = static_cast<uint8_t>(length >> (8 * i));
+        out[4 + 8 + i] = static_cast<uint8_t>(type >> (8 * i));
+    }
+    for (size_t i = 0; i < fields.size() && 20 + i < static_cast<size_t>(length); ++i) out[4 + 20 + i] = fields[i];
     return out;
 }
 Bytes legacyParam(int32_t number, float plain) {

@@ -181,8 +181,11 @@ int main(int argc, char** argv) {
     std::unique_ptr<WavSink> sink = createWavSink(o.output, source->channels(), source->sampleRate(), o.format, &error);
     if (!sink) fail(error);
     RenderStats stats;
-    if (!render(*engine, *source, *sink, o.blockSize, &stats, &error)) fail(error);
-    if (!sink->commit(&error)) fail(error);
+    // fail() exits without unwinding, so the unfinished file is removed here first.
+    if (!render(*engine, *source, *sink, o.blockSize, &stats, &error) || !sink->commit(&error)) {
+        sink.reset();
+        fail(error);
+    }
 
     std::printf("%s\n", engine->name().c_str());
     std::printf("  input:       %s (%.0f Hz, %d channel%s, %lld frames, %.3f s)\n", inputLabel.c_str(),

@@ -124,25 +124,26 @@ int32_t AudioPluginFinal<DSP>::callCallback(int32_t index, const char* name, voi
 template <class DSP>
 void AudioPluginFinal<DSP>::setSampleRate(float hertz) {
     if (std::isnan(hertz) || std::isnan(sampleRate_) || hertz == sampleRate_) return;
-    if (isResumed()) {
-        suspend();
-        sampleRate_ = hertz;
-        resume();
-    } else {
+    const bool wasResumed = isResumed();
+    if (wasResumed) suspend();
+    {
+        // A block that passed the resumed test before the suspend may still be waiting to run.
+        LockGuard guard(processLock_);
         sampleRate_ = hertz;
     }
+    if (wasResumed) resume();
 }
 
 template <class DSP>
 void AudioPluginFinal<DSP>::setBlockSize(int32_t frames) {
     if (frames == blockSize_) return;
-    if (isResumed()) {
-        suspend();
-        blockSize_ = frames;
-        resume();
-    } else {
+    const bool wasResumed = isResumed();
+    if (wasResumed) suspend();
+    {
+        LockGuard guard(processLock_);
         blockSize_ = frames;
     }
+    if (wasResumed) resume();
 }
 
 template <class DSP>
@@ -365,11 +366,14 @@ void AudioPluginFinal<DSP>::setChannelConfig(SpeakerMask in, SpeakerMask out, in
     if (!isChannelConfigSupported(in, out, outputBuses)) return;
     const bool wasResumed = isResumed();
     if (wasResumed) suspend();
-    configIn_ = in;
-    configOut_ = out;
-    configBuses_ = outputBuses;
-    this->inputCountCache_ = speakerCount(in);
-    this->outputCountCache_ = speakerCount(out) * outputBuses;
+    {
+        LockGuard guard(processLock_);
+        configIn_ = in;
+        configOut_ = out;
+        configBuses_ = outputBuses;
+        this->inputCountCache_ = speakerCount(in);
+        this->outputCountCache_ = speakerCount(out) * outputBuses;
+    }
     if (wasResumed) resume();
 }
 
