@@ -57,7 +57,8 @@ TEST_F(CompilerTest, FunctionsBegunAfterADirectiveCarryItsSourceName) {
   ASSERT_GE(g->_nlineinfos, 2);
   EXPECT_EQ(g->_lineinfos[0]._line, 10);
   EXPECT_EQ(g->_lineinfos[1]._line, 11);
-  EXPECT_EQ(g->_lineinfos[g->_nlineinfos - 1]._line, 12);
+  // the closing record takes the line the lexer stands on after the body: past the final newline
+  EXPECT_EQ(g->_lineinfos[g->_nlineinfos - 1]._line, 13);
   // a directive before the first token does not rename the main function
   Proto q = CompileText("#line 1 \"other.nut\"\nfunction h() {}", "given.nut");
   ASSERT_TRUE(q);

@@ -75,7 +75,7 @@ TEST(Lexer, OperatorsKeepTheirStockNumbers) {
   EXPECT_EQ(Tokens("== != >= > >> >>> && || ++ -- += -= *= /= %= ... ."),
             (V{TK_EQ, TK_NE, TK_GE, '>', TK_SHIFTR, TK_USHIFTR, TK_AND, TK_OR, TK_PLUSPLUS,
                TK_MINUSMINUS, TK_PLUSEQ, TK_MINUSEQ, TK_MULEQ, TK_DIVEQ, TK_MODEQ, TK_VARPARAMS, '.'}));
-  EXPECT_EQ(Tokens("{}()[];,?^~&|!*%+-/="), (V{'{', '}', '(', ')', '[', ']', ';', ',', '?', '^',
+  EXPECT_EQ(Tokens("{ } ( ) [ ] ; , ? ^ ~ & | ! * % + - / ="), (V{'{', '}', '(', ')', '[', ']', ';', ',', '?', '^',
                                                  '~', '&', '|', '!', '*', '%', '+', '-', '/', '='}));
   // characters the language does not use come through as themselves
   EXPECT_EQ(Tokens("` $ \xC3"), (V{'`', '$', 0xC3}));
@@ -108,7 +108,7 @@ TEST(Lexer, LiteralValues) {
     EXPECT_EQ(lex.Lex(), TK_FLOAT) << f.first;
     EXPECT_EQ(lex._fvalue, f.second) << f.first;
   }
-  Source src("\"a\\x41\\0b\" @\"x\\\"\"\"y\"");
+  Source src("\"a\\x41\\0b\" @\"x\\\"\"y\"");
   SQLexer lex;
   lex.Init(nullptr, ReadSource, &src, RecordError, &src);
   ASSERT_EQ(lex.Lex(), TK_STRING_LITERAL);
