@@ -1,6 +1,7 @@
 // The table of loaders the host can drive the plug-in through; add a loader by adding a row.
 #include "HostEngine.h"
 #include "ToolkitEngine.h"
+#include "Vst3Engine.h"
 
 namespace vexo::host {
 namespace {
@@ -11,6 +12,7 @@ struct EngineKind {
 };
 
 const EngineKind kEngines[] = {
+    {"vst3", [](const EngineOptions& o, std::string* error) { return createVst3Engine(o.path, error); }},
     {"toolkit", [](const EngineOptions&, std::string* error) { return createToolkitEngine(error); }},
 };
 

@@ -29,7 +29,7 @@ public:
 };
 
 struct EngineOptions {
-    std::string kind = "toolkit";  // which loader
+    std::string kind = "vst3";     // which loader
     std::string path;              // what to load, for loaders that load a file
 };
 

@@ -42,8 +42,8 @@ void usage(FILE* to) {
                  "  --format float|pcm16|pcm24   output samples (default float, 32-bit)\n"
                  "  --block N                frames per process call, 1..65536 (default 512)\n"
                  "  --list                   print the parameters and exit\n"
-                 "  --loader NAME            how the plug-in is loaded: %s (default toolkit)\n"
-                 "  --plugin PATH            what the loader loads, where it loads a file\n"
+                 "  --loader NAME            how the plug-in is loaded: %s (default vst3)\n"
+                 "  --plugin PATH            the VST3 bundle the vst3 loader loads (default: the built one)\n"
                  "  -h, --help               this text\n",
                  kDefaultExampleOutput, loaders.c_str());
 }
