@@ -106,11 +106,12 @@ bool regionOverlaps(pixman_region32_t* region, int32_t x, int32_t y, int32_t w, 
 
 namespace {
 
-// The pointer a release hook's payload holds, or null.
+// The pointer a release hook's payload holds, or null. Only a handle (8 bytes) holds one: a
+// hook put on an embedded file by mistake must not take file bytes for an object.
 void* hookTarget(SQUserPointer payload, SQInteger size) {
-    if (payload == nullptr || size <= 0) return nullptr;
+    if (payload == nullptr || size != 8) return nullptr;
     void* p = nullptr;
-    std::memcpy(&p, payload, size < 8 ? static_cast<size_t>(size) : 8);
+    std::memcpy(&p, payload, 8);
     return p;
 }
 
@@ -265,10 +266,6 @@ int32_t memoryBlockSize(const void* payload) {
 void freeMemoryBlock(void* payload) { freeBlock(payload, BlockKind::Bytes); }
 
 SQInteger releaseByteBlock(SQUserPointer payload, SQInteger size) {
-    if (payload != nullptr && size > 0) {
-        void* p = nullptr;
-        std::memcpy(&p, payload, size < 8 ? static_cast<size_t>(size) : 8);
-        freeBlock(p, BlockKind::Bytes);
-    }
+    freeBlock(hookTarget(payload, size), BlockKind::Bytes);
     return 1;
 }

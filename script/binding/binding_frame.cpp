@@ -11,16 +11,15 @@ namespace vexo::binding {
 
 // ---- handles -----------------------------------------------------------------------------
 
+// A payload shorter than a pointer holds none: reading 8 bytes would run past it.
 void* Handle::pointer() const {
     void* p = nullptr;
-    if (payload != nullptr && size > 0)
-        std::memcpy(&p, payload, size < 8 ? static_cast<size_t>(size) : 8);
+    if (payload != nullptr && size >= 8) std::memcpy(&p, payload, 8);
     return p;
 }
 
 void Handle::clear() const {
-    if (payload != nullptr && size > 0)
-        std::memset(payload, 0, size < 8 ? static_cast<size_t>(size) : 8);
+    if (payload != nullptr && size >= 8) std::memset(payload, 0, 8);
 }
 
 void pushHandle(HSQUIRRELVM v, const void* p) {
@@ -205,5 +204,5 @@ void* scriptHandlePointer(HSQUIRRELVM v, SQInteger idx) {
     if (sq_gettype(v, idx) != OT_USERDATA) return nullptr;
     Handle h;
     readHandle(v, idx, h);
-    return h.size >= 8 ? h.pointer() : nullptr;
+    return h.pointer();
 }
