@@ -310,8 +310,9 @@ bool instructions_valid(const ProtoData &p) {
       case _OP_ARITH: ok = stk(a0) && stk(a1) && stk(a2) && is_arith((int)a3); break;
       case _OP_BITW: ok = stk(a0) && stk(a1) && stk(a2) && is_bitw((int)a3); break;
       case _OP_CMP: ok = stk(a0) && stk(a1) && stk(a2) && is_cmp((int)a3); break;
-      case _OP_RETURN:
-      case _OP_YIELD: ok = a0 == 0xFF || stk(a1); break;
+      case _OP_RETURN: ok = a0 == 0xFF || stk(a1); break;
+      // The VM reads the yielded slot unless a2 says none, and returns it unless a0 does.
+      case _OP_YIELD: ok = (a0 == 0xFF && a2 == 0xFF) || stk(a1); break;
       case _OP_LOADNULLS: ok = stk(a0) && a1 >= 0 && a0 + a1 <= S; break;
       case _OP_JMP: ok = jmp(i + 1 + a1); break;
       case _OP_JNZ:
@@ -494,24 +495,32 @@ bool Reader::Proto(SQObjectPtr &ret, int depth) {
 
 }  // namespace
 
+bool SQFunctionProto::Save(SQVM *v, SQUserPointer up, SQWRITEFUNC write) {
+  Writer w{v, up, write};
+  return w.Proto(this);
+}
+
+bool SQFunctionProto::Load(SQVM *v, SQUserPointer up, SQREADFUNC read, SQObjectPtr &ret) {
+  Reader r{v, up, read};
+  try {
+    return r.Proto(ret, 0);
+  } catch (const std::bad_alloc &) {
+    v->Raise_Error(_SC("%s"), _SC("out of memory"));
+    return false;
+  }
+}
+
 bool SQClosure::Save(SQVM *v, SQUserPointer up, SQWRITEFUNC write) {
   if (type(_function) != OT_FUNCPROTO) {
     v->Raise_Error(_SC("cannot serialize a %s"), type_name((uint32_t)type(_function)));
     return false;
   }
-  Writer w{v, up, write};
-  return w.Proto(_funcproto(_function));
+  return _funcproto(_function)->Save(v, up, write);
 }
 
 bool SQClosure::Load(SQVM *v, SQUserPointer up, SQREADFUNC read, SQObjectPtr &ret) {
-  Reader r{v, up, read};
   SQObjectPtr proto;
-  try {
-    if (!r.Proto(proto, 0)) return false;
-  } catch (const std::bad_alloc &) {
-    v->Raise_Error(_SC("%s"), _SC("out of memory"));
-    return false;
-  }
+  if (!SQFunctionProto::Load(v, up, read, proto)) return false;
   // The top-level closure is made without an enclosing frame: it can capture nothing.
   SQFunctionProto *f = _funcproto(proto);
   if (f->_noutervalues != 0 || f->_ndefaultparams != 0) {

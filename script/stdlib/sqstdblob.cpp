@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "sqstdblob.h"
 #include "sqstdstream.h"
@@ -55,8 +56,15 @@ SQInteger SQBlob::Write(void *buffer, SQInteger size)
 {
 	if (!_buf || size <= 0) return 0;
 	int64_t end = (int64_t)_ptr + size;
+	// The source may be this blob's own buffer (b.writeblob(b)), which growing would free.
+	const unsigned char *src = (const unsigned char *)buffer;
+	std::vector<unsigned char> copy;
+	if ((uintptr_t)src >= (uintptr_t)_buf && (uintptr_t)src <= (uintptr_t)(_buf + _allocated)) {
+		copy.assign(src, src + size);
+		src = copy.data();
+	}
 	if (end > _size && !Grow(end)) return 0;
-	memcpy(_buf + _ptr, buffer, (size_t)size);
+	memmove(_buf + _ptr, src, (size_t)size);
 	_ptr += size;
 	return size;
 }
