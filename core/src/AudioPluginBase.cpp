@@ -182,8 +182,9 @@ int32_t AudioPluginBase::readStateRecords(const void* data, int32_t size) {
             uint32_t bits = get32(payload + length - 4);
             float value;
             std::memcpy(&value, &bits, 4);
-            // A chunk is outside data: values that are not finite are ignored, others kept in range.
-            if (index >= 0 && std::isfinite(value)) setParameter(index, value < 0.0f ? 0.0f : value > 1.0f ? 1.0f : value);
+            // A chunk is outside data: values that are not finite are ignored, others kept in 0..1
+            // (-0 becomes 0, so a reloaded chunk has the same bytes).
+            if (index >= 0 && std::isfinite(value)) setParameter(index, value <= 0.0f ? 0.0f : value > 1.0f ? 1.0f : value);
         } else if (type == CHUNK_DATA && nameLength >= 0) {
             const int32_t padded = paddedNameLength(static_cast<size_t>(nameLength));
             if (padded <= length)

@@ -109,6 +109,9 @@ TEST(StateChunk, RoundTripGivesIdenticalBytes) {
     EXPECT_EQ(save(*b), first);
     EXPECT_FLOAT_EQ(b->threshold, decibelToPlain(0.3f, kLevelMin, 1.0f, 1.0f));
     EXPECT_EQ(b->adaptiveRelease, 1.0f);
+    // A negative zero is stored as zero, so a reload gives the same bytes again.
+    ASSERT_TRUE(loadExact(*b, cat({paramRecord("ceiling", -0.0f), kEnd})));
+    EXPECT_EQ(bitsOf(b->getParameter(PARAM_CEILING)), 0u);
 }
 
 TEST(StateChunk, LoadCases) {
