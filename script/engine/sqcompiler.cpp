@@ -24,7 +24,7 @@ const SQInteger DEREF_FIELD = -2;
 
 // Bound on nested statements and expressions, so that deeply nested input ends in a compile
 // error long before the C stack runs out.
-const int kMaxNesting = 500;
+const int kMaxNesting = 400;
 
 struct ExpState {
   bool _class_or_delete = false;
