@@ -240,14 +240,14 @@ template <typename R> SQInteger box(HSQUIRRELVM v, R r) {
 }
 
 // What a refused call answers: no effect and the type's empty value (a status says why).
-template <typename R> SQInteger refusedResult(HSQUIRRELVM v, Refusal why) {
+template <typename R, typename Wired> SQInteger refusedResult(HSQUIRRELVM v, Refusal why) {
     if constexpr (std::is_void_v<R>) {
         return 0;
     } else if constexpr (std::is_same_v<R, cairo_status_t>) {
         return box(v, why == Refusal::NullPointer ? CAIRO_STATUS_NULL_POINTER
                                                   : CAIRO_STATUS_INVALID_SIZE);
     } else {
-        return box(v, R{});
+        return box(v, Wired{});
     }
 }
 
@@ -256,14 +256,28 @@ template <typename R> SQInteger refusedResult(HSQUIRRELVM v, Refusal why) {
 // Pixel memory given to cairo_image_surface_create_for_data must hold stride x height bytes.
 bool pixelMemoryFits(const unsigned char* data, int32_t height, int32_t stride);
 
+// Enumerations travel as their underlying integer: a script may pass any integer, and a value
+// outside an enumeration's range must never exist as an enumeration object in our code. The
+// x86-64 calling convention passes an enumeration and its underlying integer alike.
+template <typename T, bool = std::is_enum_v<T>> struct WireOf {
+    using type = T;
+};
+template <typename T> struct WireOf<T, true> {
+    using type = std::underlying_type_t<T>;
+};
+template <typename T> using Wire = typename WireOf<T>::type;
+
 template <typename F> struct Signature;
 
 template <typename R, typename... A> struct Signature<R (*)(A...)> {
     static constexpr SQInteger paramCount = 1 + static_cast<SQInteger>(sizeof...(A));
     static constexpr char mask[] = {'.', maskLetter<A>()..., '\0'};
 
+    using Args = std::tuple<Wire<A>...>;
+    using WireFn = Wire<R> (*)(Wire<A>...);
+
     template <auto Fn> static SQInteger call(HSQUIRRELVM v) {
-        std::tuple<A...> args{};
+        Args args{};
         readReversed(v, args, std::make_index_sequence<sizeof...(A)>{});
         if constexpr (sameFn<Fn, &cairo_image_surface_create_for_data>()) {
             // An unaligned stride makes cairo answer with an error surface.
@@ -271,24 +285,27 @@ template <typename R, typename... A> struct Signature<R (*)(A...)> {
                 std::get<4>(args) = 1;
         } else {
             Refusal why = checkArgs<Fn>(args, std::make_index_sequence<sizeof...(A)>{});
-            if (why != Refusal::None) return refusedResult<R>(v, why);
+            if (why != Refusal::None) return refusedResult<R, Wire<R>>(v, why);
             if constexpr (sameFn<Fn, &cairo_get_dash>()) {
                 if (knownBytes(std::get<1>(args)) / sizeof(double) <
                     static_cast<size_t>(cairo_get_dash_count(std::get<0>(args))))
                     return 0;
             }
         }
+        WireFn fn;
+        if constexpr (std::is_same_v<WireFn, decltype(Fn)>) fn = Fn;
+        else fn = reinterpret_cast<WireFn>(Fn);
         if constexpr (std::is_void_v<R>) {
-            std::apply(Fn, args);
+            std::apply(fn, args);
             return 0;
         } else {
-            return box(v, std::apply(Fn, args));
+            return box(v, std::apply(fn, args));
         }
     }
 
     // Arguments are read from the last to the first; stack slot 1 is the environment.
     template <size_t... I>
-    static void readReversed(HSQUIRRELVM v, std::tuple<A...>& args, std::index_sequence<I...>) {
+    static void readReversed(HSQUIRRELVM v, Args& args, std::index_sequence<I...>) {
         constexpr size_t n = sizeof...(A);
         (void)v;
         (readArg(v, static_cast<SQInteger>(n - I + 1), std::get<n - 1 - I>(args)), ...);
