@@ -7,6 +7,10 @@
 
 #include "TestSupport.h"
 
+// This file replaces the global allocation functions with malloc and free underneath, which GCC
+// takes for a new/free mismatch.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 namespace {
 std::atomic<long> gAllocations{0};
 }
