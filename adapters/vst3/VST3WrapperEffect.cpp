@@ -268,7 +268,12 @@ tresult VST3WrapperEffect::componentGetState(IBStream* stream) {
   if (plugin == nullptr) return kNotInitialized;
   if (stream == nullptr) return kInvalidArgument;
   void* chunk = nullptr;
-  int32 size = plugin->saveState(&chunk);
+  int32 size = 0;
+  try {
+    size = plugin->saveState(&chunk);
+  } catch (...) {
+    return kOutOfMemory;
+  }
   if (size < 0 || chunk == nullptr) size = 0;
   uint8 length[4];
   putLE32(length, static_cast<uint32>(size));
