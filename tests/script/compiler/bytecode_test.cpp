@@ -63,6 +63,8 @@ const CodeCase kCode[] = {
      "LOADROOTTABLE 1 0 0 0\nGETK 1 0 1 0\nLOADINT 2 1 0 0\nNEG 2 2 0 0\nCMP 1 2 1 3\nRETURN 255 0 0 0\n"},
 };
 
+void PrintTo(const CodeCase &c, std::ostream *os) { *os << CaseLabel(c.name); }
+
 class Bytecode : public CompilerTest, public ::testing::WithParamInterface<CodeCase> {};
 
 TEST_P(Bytecode, MatchesReferenceCode) {

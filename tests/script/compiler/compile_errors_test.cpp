@@ -120,6 +120,8 @@ const ErrorCase kErrors[] = {
     {"return \"", "error parsing the string"},
 };
 
+void PrintTo(const ErrorCase &c, std::ostream *os) { *os << CaseLabel(c.source); }
+
 class CompileErrors : public CompilerTest, public ::testing::WithParamInterface<ErrorCase> {};
 
 TEST_P(CompileErrors, MessageMatchesReference) {

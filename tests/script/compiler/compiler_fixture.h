@@ -3,11 +3,22 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 
 #include "squirrel.h"
 #include "sqdump_format.h"
 #include "sqfuncproto.h"
+
+// Readable, CTest-safe test-name suffixes for table rows.
+inline std::string CaseLabel(const char *text) {
+  std::string out;
+  for (const char *p = text; *p && out.size() < 40; p++) {
+    unsigned char c = (unsigned char)*p;
+    out += (std::isalnum(c) || c == '_') ? (char)c : '_';
+  }
+  return out.empty() ? std::string("empty") : out;
+}
 
 struct CompileReport {
   std::string message;

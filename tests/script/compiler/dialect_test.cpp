@@ -22,6 +22,8 @@ struct LineCase {
   const char *directive;
 };
 
+void PrintTo(const LineCase &c, std::ostream *os) { *os << CaseLabel(c.directive); }
+
 class LineDirective : public CompilerTest, public ::testing::WithParamInterface<LineCase> {};
 
 TEST_P(LineDirective, ErrorsReportTheJoinedFilesLine) {
