@@ -151,9 +151,8 @@ cairo_surface_t* cairo_image_surface_create_from_png_data(void* data, int32_t le
 }
 
 void cairo_add_font(const char* name, void* data, int32_t size) {
-    const int32_t n = readableLength(data, size);
-    if (n <= 0) return;
-    FontStore::addMemoryFont(nullptr, name, data, n, 1);
+    if (data == nullptr || size < 0) return;
+    FontStore::addMemoryFont(nullptr, name, data, readableLength(data, size), 1);
 }
 
 #define VEXO_G(c) gamma1Map(c, lev0, lev1, fade)

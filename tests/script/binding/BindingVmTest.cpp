@@ -153,13 +153,14 @@ TEST_F(BindingVm, CountsAndMasksReadBackThroughTheEngine) {
         {"'userdata'", 'u'}, {"'string'", 's'}, {"'integer|float'", 'n'}, {"'integer'", 'i'}};
     for (const auto& [name, want] : catalogue().natives) {
         const auto& [count, mask] = want;
-        // sq_getclosureinfo reports what sq_setparamscheck was given.
+        // The engine reports what sq_setparamscheck was given.
         sq_pushroottable(v);
         sq_pushstring(v, name.c_str(), -1);
         ASSERT_TRUE(SQ_SUCCEEDED(sq_get(v, -2))) << name;
-        SQUnsignedInteger nparams = 0, nfree = 0;
-        ASSERT_TRUE(SQ_SUCCEEDED(sq_getclosureinfo(v, -1, &nparams, &nfree))) << name;
-        EXPECT_EQ(SQInteger(nparams), count) << name;
+        SQInteger nparams = 0, ntypes = 0;
+        ASSERT_TRUE(SQ_SUCCEEDED(sq_getnativeparamscheck(v, -1, &nparams, &ntypes))) << name;
+        EXPECT_EQ(nparams, count) << name;
+        EXPECT_EQ(ntypes, count) << name;
         sq_pop(v, 2);
         if (count > 1) {
             std::string extra;
