@@ -129,6 +129,7 @@ TEST_F(VexoHost, OutputMatchesADirectRunOfThePlugin) {
          {{PARAM_THRESHOLD, "-6.0dB"}, {PARAM_RELEASE, "50ms"}, {PARAM_ADAPTIVE_RELEASE, "On"}}},
         {1, SF_FORMAT_PCM_16, "--block 37 ceiling=-3dB Threshold=-12", {{PARAM_CEILING, "-3dB"}, {PARAM_THRESHOLD, "-12"}}},
         {2, SF_FORMAT_FLOAT, "", {}},
+        {2, SF_FORMAT_PCM_24, "--loader toolkit Threshold=-9dB Release=5ms", {{PARAM_THRESHOLD, "-9dB"}, {PARAM_RELEASE, "5ms"}}},
     };
     for (const auto& c : cases) {
         const Wav in = testSignal(c.channels, 5000);
