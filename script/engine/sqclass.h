@@ -59,8 +59,9 @@ struct SQClass : public CHAINABLE_OBJ {
   SQInteger _udsize;
 };
 
-#define calcinstancesize(_theclass_) \
-  (sizeof(SQInstance) + (sizeof(SQObjectPtr) * (_theclass_->_defaultvalues.size() > 0 ? _theclass_->_defaultvalues.size() - 1 : 0)))
+// Instance block: the object, its field values, then (16-byte aligned) the class's udsize bytes.
+#define calcinstancebase(_theclass_) \
+  ((sizeof(SQInstance) + (sizeof(SQObjectPtr) * _theclass_->_defaultvalues.size()) + 15) & ~(size_t)15)
 
 struct SQInstance : public SQDelegable {
   void Init(SQSharedState *ss);
@@ -84,5 +85,5 @@ struct SQInstance : public SQDelegable {
   SQRELEASEHOOK _hook;
   SQInteger _memsize;
   SQInteger _nvalues;
-  SQObjectPtr _values[1];
+  SQObjectPtr *_values;  // the field values, stored right after the object
 };

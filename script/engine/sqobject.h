@@ -344,6 +344,7 @@ SQUnsignedInteger TranslateIndex(const SQObjectPtr &idx);
 typedef sqvector<SQObjectPtr> SQObjectPtrVec;
 typedef sqvector<SQInteger> SQIntVec;
 const SQChar *GetTypeName(const SQObjectPtr &obj1);
+const SQChar *GetTypeName(SQObjectType type);
 const SQChar *IdType2Name(SQObjectType type);
 
 // Truthiness: false for null, false, 0, 0.0/-0.0 and a null user pointer.

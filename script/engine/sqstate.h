@@ -23,12 +23,8 @@ struct SQStringTable {
   SQUnsignedInteger _slotused;
 };
 
+// Counted references held by the host (sq_addref/sq_release); a collector root.
 struct RefTable {
-  struct RefNode {
-    SQObjectPtr obj;
-    SQUnsignedInteger refs;
-    struct RefNode *next;
-  };
   RefTable();
   ~RefTable();
   void AddRef(SQObject &obj);
@@ -37,15 +33,12 @@ struct RefTable {
   void Finalize();
 
  private:
-  RefNode *Get(SQObject &obj, SQHash &mainpos, RefNode **prev, bool add);
-  RefNode *Add(SQHash mainpos, SQObject &obj);
-  void Resize(SQUnsignedInteger size);
-  void AllocNodes(SQUnsignedInteger size);
-  SQUnsignedInteger _numofslots;
-  SQUnsignedInteger _slotused;
-  RefNode *_nodes;
-  RefNode *_freelist;
-  RefNode **_buckets;
+  struct RefNode {
+    SQObjectPtr obj;
+    SQUnsignedInteger refs;
+  };
+  sqvector<RefNode> _nodes;
+  SQInteger Find(const SQObject &obj) const;
 };
 
 #define ADD_STRING(ss, str, len) ss->_stringtable->Add(ss, str, len)

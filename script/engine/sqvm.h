@@ -10,12 +10,7 @@
 #include "sqopcodes.h"
 #include "sqstate.h"
 
-#define MAX_NATIVE_CALLS 100
-#define MIN_STACK_OVERHEAD 10
-
-#define SQ_SUSPEND_FLAG -666
-// Internal: the dispatcher would need this many more slots than the stack may ever hold.
-#define DONT_FALL_BACK 666
+#include "sqconfig.h"
 
 void sq_base_register(HSQUIRRELVM v);
 
@@ -44,10 +39,10 @@ struct SQVM : public CHAINABLE_OBJ {
 
   typedef SQCallInfo CallInfo;
 
-  enum ExecutionType { ET_CALL, ET_RESUME_GENERATOR, ET_RESUME_VM };
+  enum ExecutionType { ET_CALL, ET_RESUME_GENERATOR, ET_RESUME_VM, ET_RESUME_THROW_VM };
   SQVM(SQSharedState *ss);
   ~SQVM();
-  bool Init(SQVM *friendvm, SQInteger stacksize, SQInteger maxslots);
+  bool Init(SQVM *friendvm, SQInteger stacksize, SQInteger maxslots = SQ_MAX_STACK_SLOTS);
   bool Execute(SQObjectPtr &func, SQInteger target, SQInteger nargs, SQInteger stackbase, SQObjectPtr &outres,
                SQBool raiseerror, ExecutionType et = ET_CALL);
   // Calls a native closure whose arguments are at stackbase..stackbase+nargs-1.
@@ -133,8 +128,10 @@ struct SQVM : public CHAINABLE_OBJ {
 
   CallInfo *_callsstack;
   SQInteger _callsstacksize;
-  SQInteger _alloccallsstacksize;
+  SQInteger _alloccallsstacksize;  // frames the reserved call stack can hold
   size_t _callsmapped;
+  bool PushCallInfo(const CallInfo &nci);
+  void PopCallInfo();
 
   ExceptionsTraps _etraps;
   CallInfo *ci;
@@ -150,6 +147,8 @@ struct SQVM : public CHAINABLE_OBJ {
   SQInteger _nmetamethodscall;
   // Set while the debug hook runs, so it is not called for itself.
   bool _inhook;
+  // Nesting of delegate-chain lookups (bounded so that long chains cannot exhaust the C stack).
+  SQInteger _lookupdepth;
 };
 
 struct AutoDec {
@@ -164,22 +163,3 @@ inline SQObjectPtr &stack_get(HSQUIRRELVM v, SQInteger idx) {
 
 #define _ss(_vm_) (_vm_)->_sharedstate
 
-#define PUSH_CALLINFO(v, nci)                                                    \
-  {                                                                              \
-    if (v->_callsstacksize == v->_alloccallsstacksize) {                         \
-      v->GrowCallStack();                                                        \
-    }                                                                            \
-    v->ci = &v->_callsstack[v->_callsstacksize];                                 \
-    *(v->ci) = nci;                                                              \
-    v->_callsstacksize++;                                                        \
-  }
-
-#define POP_CALLINFO(v)                                                          \
-  {                                                                              \
-    v->_callsstacksize--;                                                        \
-    v->ci->_closure.Null();                                                      \
-    if (v->_callsstacksize)                                                      \
-      v->ci = &v->_callsstack[v->_callsstacksize - 1];                           \
-    else                                                                         \
-      v->ci = NULL;                                                              \
-  }
