@@ -14,6 +14,7 @@
 #include "sqfuncproto.h"
 #include "sqobject.h"
 #include "sqstate.h"
+#include "sqstring.h"
 #include "sqtable.h"
 #include "sqvm.h"
 
@@ -34,11 +35,17 @@ std::vector<fs::path> corpus_scripts() {
   return out;
 }
 
-// Live collectable objects and interned strings of a VM.
-std::pair<size_t, size_t> live_objects(HSQUIRRELVM v) {
+// Live collectable objects of a VM, and the references held on names that streams carry: a
+// prototype or object kept alive by a failed read would show in one or the other.
+std::vector<size_t> live_objects(HSQUIRRELVM v) {
   size_t n = 0;
   for (SQCollectable *c = _ss(v)->_gc_chain; c; c = c->_next) n++;
-  return {n, (size_t)_ss(v)->_stringtable->_slotused};
+  std::vector<size_t> out{n};
+  for (const char *name : {"main", "rich.nut", "built.nut", "text", "add", "get", "gen", "child"}) {
+    SQObjectPtr s(SQString::Create(_ss(v), name));
+    out.push_back(_string(s)->_uiRef);
+  }
+  return out;
 }
 
 SQFunctionProto *top_proto(HSQUIRRELVM v) {
@@ -223,11 +230,11 @@ Bytes rich_stream() {
   const std::string src =
       "var data = embed \"" + p.string() + "\";\n"
       "var k = 3, f = 1.5, s = \"text\";\n"
-      "function add(a, b = 2) { return a + b + k; }\n"
-      "class C { x = 1; function get() { return x * f; } }\n"
-      "function gen(...) { foreach (v in vargv) yield v; }\n"
+      "function add(a, b = 2) : (k) { return a + b + k; }\n"
+      "class C { x = 1; function get() { return x * 2.5; } }\n"
+      "function gen(...) { for (var i = 0; i < vargc; i++) yield vargv[i]; }\n"
       "try { throw \"e\"; } catch (e) { print(e); }\n"
-      "print(add(1) + s + C().get() + data.len());\n";
+      "print(add(1) + s + C().get() + \"\\n\");\n";
   Bytes s;
   EXPECT_TRUE(compile_to_stream(src, "rich.nut", s));
   fs::remove(p);
@@ -437,9 +444,6 @@ TEST(HostileStreams, PrototypeFieldsAreCheckedOnLoad) {
       {"literal of no type", [](BProto &p) { p.literals.push_back(WObj{3, 0, {}}); },
        "cannot serialize a unknown"},
       {"count beyond script integers", [](BProto &p) { p.count_override[0] = 0x80000000u; }, kCorrupt},
-      {"literal count beyond input", [](BProto &p) { p.count_override[0] = 0x7FFFFFFF; }, kTruncated},
-      {"instruction count beyond input", [](BProto &p) { p.count_override[6] = 0x7FFFFFFF; }, kTruncated},
-      {"line count beyond input", [](BProto &p) { p.count_override[4] = 0x7FFFFFFF; }, kTruncated},
   };
   for (const ProtoCase &c : cases) {
     BProto p = with_instruction(ins(LOADINT, 0, 1));
@@ -455,6 +459,31 @@ TEST(HostileStreams, PrototypeFieldsAreCheckedOnLoad) {
     EXPECT_EQ(vm.LastError(), c.error) << c.what;
     sq_reseterror(vm.v);
     EXPECT_EQ(live_objects(vm.v), before) << c.what;
+  }
+}
+
+TEST(HostileStreams, CountsBeyondTheInputEndAsTruncated) {
+  // Each stream announces 0x7FFFFFFF entries of one table and ends after a few of them.
+  for (int which : {0, 4, 5, 6}) {
+    Builder b;
+    b.b = {0xFA, 0xFA};
+    b.obj(s_obj("built.nut"));
+    b.obj(s_obj("main"));
+    for (int i = 0; i < 8; i++) b.u32(i == which ? 0x7FFFFFFFu : (i == 1 ? 1u : 0u));
+    if (which == 0) {
+      for (int i = 0; i < 5; i++) b.obj(null_obj());
+    } else {
+      b.obj(s_obj("this"));
+      for (int i = 0; i < 40; i++) b.b.push_back(0x13);
+    }
+    Vm vm(false);
+    const auto before = live_objects(vm.v);
+    MemReader r{b.b.data(), b.b.size()};
+    EXPECT_TRUE(SQ_FAILED(sq_readclosure(vm.v, read_from_memory, &r))) << which;
+    EXPECT_EQ(vm.LastError(), kTruncated) << which;
+    EXPECT_LE(r.reads, 40u) << which;
+    sq_reseterror(vm.v);
+    EXPECT_EQ(live_objects(vm.v), before) << which;
   }
 }
 

@@ -40,7 +40,7 @@ print("compiled head " + format("%02x%02x", raw.readn('b'), raw.readn('b')) + "\
 print("dofile compiled " + dofile(cpath) + ", loadfile compiled " + loadfile(cpath)() + "\n");
 var thisfile = TMPDIR + "this.nut";
 write_text(thisfile, "return this.tag;");
-var holder = { tag = "holder", run = function() { return dofile(thisfile); } };
+var holder = { tag = "holder", path = thisfile, run = function() { return dofile(path); } };
 print("dofile keeps this: " + holder.run() + "\n");
 var bom = TMPDIR + "bom.nut";
 write_text(bom, "\xef\xbb\xbfreturn 7;");
@@ -68,6 +68,6 @@ var d = date(0, 'u');
 print("epoch: " + d.sec + " " + d.min + " " + d.hour + " " + d.day + " " + d.month + " " + d.year + " " + d.wday + " " + d.yday + "\n");
 d = date(86400 * 365 + 3661, 'u');
 print("1971: " + d.sec + " " + d.min + " " + d.hour + " " + d.day + " " + d.month + " " + d.year + " " + d.wday + " " + d.yday + "\n");
-print("getenv unset: " + getenv("VEXO_SURELY_UNSET_VARIABLE") + "\n");
+print("getenv unset is null: " + (getenv("VEXO_SURELY_UNSET_VARIABLE") == null) + "\n");
 print("time " + typeof time() + ", clock " + typeof clock() + "\n");
 print("abs(min int) " + abs(-2147483647 - 1) + "\n");
