@@ -7,14 +7,14 @@
 
 #include "vexo/cairo_binding.h"
 
+// Kept reachable (external linkage, so the stores stay) for leak checking in the exiting child.
+HSQUIRRELVM g_bindingExitOpenVm = nullptr;
+cairo_font_face_t* g_bindingExitHeldFace = nullptr;
+
 namespace {
 
-// Kept reachable so that leak checking in the exiting child stays quiet.
-HSQUIRRELVM g_openVm = nullptr;
-cairo_font_face_t* g_heldFace = nullptr;
-
 void holdFace() {
-    g_heldFace = cairo_toy_font_face_create("Bitstream Vera Sans", CAIRO_FONT_SLANT_NORMAL,
+    g_bindingExitHeldFace = cairo_toy_font_face_create("Bitstream Vera Sans", CAIRO_FONT_SLANT_NORMAL,
                                             CAIRO_FONT_WEIGHT_NORMAL);
 }
 
@@ -33,8 +33,8 @@ protected:
 TEST_F(BindingExit, WithAVmStillOpen) {
     EXPECT_EXIT(
         {
-            g_openVm = sq_open(1024);
-            registerCairoBinding(g_openVm);
+            g_bindingExitOpenVm = sq_open(1024);
+            registerCairoBinding(g_bindingExitOpenVm);
             holdFace();
             std::exit(0);
         },
