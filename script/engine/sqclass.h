@@ -39,8 +39,7 @@ struct SQClass : public CHAINABLE_OBJ {
   bool SetAttributes(const SQObjectPtr &key, const SQObjectPtr &val);
   bool GetAttributes(const SQObjectPtr &key, SQObjectPtr &outval);
   void Lock() {
-    _locked = true;
-    if (_base) _base->Lock();
+    for (SQClass *c = this; c && !c->_locked; c = c->_base) c->_locked = true;
   }
   void Release() override;
   void Finalize() override;
