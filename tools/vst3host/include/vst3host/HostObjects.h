@@ -72,7 +72,7 @@ private:
   HostRefCount refs;
 };
 
-class ParamValueQueue : public vst::IParamValueQueue {
+class ParamValueQueue final : public vst::IParamValueQueue {
 public:
   explicit ParamValueQueue(vst::ParamID id = 0) : id(id) {}
   sb::tresult queryInterface(const sb::TUID iid, void** obj) override;
@@ -88,7 +88,7 @@ private:
   std::vector<std::pair<sb::int32, vst::ParamValue>> points;
 };
 
-class ParameterChanges : public vst::IParameterChanges {
+class ParameterChanges final : public vst::IParameterChanges {
 public:
   sb::tresult queryInterface(const sb::TUID iid, void** obj) override;
   sb::uint32 addRef() override { return 1; }
@@ -105,7 +105,7 @@ private:
   std::vector<ParamValueQueue> queues;
 };
 
-class EventList : public vst::IEventList {
+class EventList final : public vst::IEventList {
 public:
   sb::tresult queryInterface(const sb::TUID iid, void** obj) override;
   sb::uint32 addRef() override { return 1; }
