@@ -563,11 +563,9 @@ SQRESULT sq_getinstanceup(HSQUIRRELVM v, SQInteger idx, SQUserPointer *p, SQUser
   if (type(o) != OT_INSTANCE) return sq_throwerror(v, _SC("the object is not a class instance"));
   (*p) = _instance(o)->_userpointer;
   if (typetag != 0) {
-    SQClass *cl = _instance(o)->_class;
-    do {
+    for (SQClass *cl = _instance(o)->_class; cl != NULL; cl = cl->_base) {
       if (cl->_typetag == typetag) return SQ_OK;
-      cl = cl->_base;
-    } while (cl != NULL);
+    }
     return sq_throwerror(v, _SC("invalid type tag"));
   }
   return SQ_OK;
@@ -805,7 +803,7 @@ const SQChar *sq_getlocal(HSQUIRRELVM v, SQUnsignedInteger level, SQUnsignedInte
   SQClosure *c = _closure(ci._closure);
   SQFunctionProto *func = _funcproto(c->_function);
   if (func->_noutervalues > (SQInteger)idx) {
-    v->Push(c->_outervalues[idx]);
+    v->Push(idx < c->_outervalues.size() ? c->_outervalues[idx] : _null_);
     return _stringval(func->_outervalues[idx]._name);
   }
   idx -= (SQUnsignedInteger)func->_noutervalues;
@@ -952,7 +950,10 @@ SQRESULT sq_setattributes(HSQUIRRELVM v, SQInteger idx) {
 SQRESULT sq_getclass(HSQUIRRELVM v, SQInteger idx) {
   SQObjectPtr *o = NULL;
   _GETSAFE_OBJ(v, idx, OT_INSTANCE, o);
-  v->Push(SQObjectPtr(_instance(*o)->_class));
+  if (_instance(*o)->_class)
+    v->Push(SQObjectPtr(_instance(*o)->_class));
+  else
+    v->Push(_null_);
   return SQ_OK;
 }
 

@@ -119,7 +119,7 @@ bool SQVM::Init(SQVM *friendvm, SQInteger stacksize, SQInteger maxslots) {
   if (stacksize > maxslots) stacksize = maxslots;
   if (!_stack.Reserve(maxslots + STACK_RED_ZONE)) return false;
   _stack.resize(stacksize);
-  _alloccallsstacksize = SQ_MAX_CALL_FRAMES;
+  _alloccallsstacksize = maxslots / 4 < SQ_MAX_CALL_FRAMES ? maxslots / 4 : SQ_MAX_CALL_FRAMES;
   _callsmapped = sizeof(CallInfo) * (size_t)_alloccallsstacksize;
   _callsstack = (CallInfo *)ReserveRegion(_callsmapped);
   if (!_callsstack) {
@@ -156,16 +156,17 @@ void SQVM::PopCallInfo() {
   ci = _callsstacksize ? &_callsstack[_callsstacksize - 1] : NULL;
 }
 
-bool SQVM::EnsureStack(SQInteger top) {
+bool SQVM::EnsureStack(SQInteger top, bool native) {
   SQInteger need = top + MIN_STACK_OVERHEAD;
   if (need <= _stack.size()) return true;
-  if (need > _stack.capacity() - STACK_RED_ZONE) {
+  // Natives (the error handler among them) may use most of the red zone.
+  if (need > _stack.capacity() - (native ? STACK_RED_ZONE / 8 : STACK_RED_ZONE)) {
     Raise_Error(_SC("stack overflow"));
     return false;
   }
   SQInteger grow = _stack.size() * 2;
   if (grow < need) grow = need;
-  if (grow > _stack.capacity() - STACK_RED_ZONE) grow = _stack.capacity() - STACK_RED_ZONE;
+  if (grow > _stack.capacity()) grow = _stack.capacity();
   _stack.resize(grow);
   return true;
 }
@@ -715,7 +716,7 @@ bool SQVM::CallNative(SQNativeClosure *nclosure, SQInteger nargs, SQInteger stac
       }
   }
   SQInteger outers = (SQInteger)nclosure->_outervalues.size();
-  if (!EnsureStack(stackbase + nargs + outers + MIN_STACK_OVERHEAD)) return false;
+  if (!EnsureStack(stackbase + nargs + outers + MIN_STACK_OVERHEAD, true)) return false;
   SQInteger oldtop = _top;
   SQInteger oldstackbase = _stackbase;
   CallInfo lci;
@@ -1417,8 +1418,10 @@ bool SQGenerator::Resume(SQVM *v, SQInteger target) {
 #define arg3 (_i_._arg3)
 #define sarg3 ((SQInteger) * ((const signed char *)&_i_._arg3))
 
-#define STK(a) _sv[_stackbase + (a)]
-#define TARGET _sv[_stackbase + arg0]
+#define STK(a) _stk[(a)]
+#define TARGET _stk[arg0]
+// The frame base is cached; refreshed whenever the current frame changes.
+#define SYNC_FRAME() (_stk = _sv + _stackbase)
 #define COND_LITERAL (arg3 != 0 ? ci->_literals[arg1] : STK(arg1))
 
 bool SQVM::Execute(SQObjectPtr &closure, SQInteger target, SQInteger nargs, SQInteger stackbase, SQObjectPtr &outres,
@@ -1432,6 +1435,7 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger target, SQInteger nargs, SQIn
   AutoDec ad(&_nnativecalls);
   AutoDec adt(&_ss(this)->_totalnativecalls);
   SQObjectPtr *const _sv = _stack._vals;
+  SQObjectPtr *_stk = _sv;
   SQInteger traps = 0;
   SQInteger ct_target;
   SQInteger ct_stackbase;
@@ -1478,6 +1482,7 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger target, SQInteger nargs, SQIn
   }
 
 exception_restore:
+  SYNC_FRAME();
   for (;;) {
     const SQInstruction &_i_ = *ci->_ip++;
     switch (_i_.op) {
@@ -1535,10 +1540,12 @@ exception_restore:
               _GUARD(_generator(gen)->Yield(this));
               SQObjectPtr dummy;
               Return(1, ct_target, dummy);
+              SYNC_FRAME();
               STK(ct_target) = gen;
               ClearStack(last_top);
               continue;
             }
+            SYNC_FRAME();
           }
             continue;
           case OT_NATIVECLOSURE: {
@@ -1681,12 +1688,37 @@ exception_restore:
           TARGET = res;
           continue;
         }
+        if ((type(a) & type(b) & SQOBJECT_NUMERIC) && arg3 != '%') {
+          SQFloat f1 = tofloat(a), f2 = tofloat(b), r;
+          switch (arg3) {
+            case '+': r = f1 + f2; break;
+            case '-': r = f1 - f2; break;
+            case '*': r = f1 * f2; break;
+            default: r = f1 / f2; break;
+          }
+          TARGET = r;
+          continue;
+        }
         SQObjectPtr res;
         _GUARD(ARITH_OP(arg3, res, a, b));
         TARGET = res;
       }
         continue;
       case _OP_BITW: {
+        if ((type(STK(arg2)) | type(STK(arg1))) == OT_INTEGER && arg3 <= BW_USHIFTR && arg3 != 1) {
+          SQInteger i1 = _integer(STK(arg2)), i2 = _integer(STK(arg1)), r;
+          SQUnsignedInteger sh = (SQUnsignedInteger)i2 & 31u;
+          switch (arg3) {
+            case BW_AND: r = i1 & i2; break;
+            case BW_OR: r = i1 | i2; break;
+            case BW_XOR: r = i1 ^ i2; break;
+            case BW_SHIFTL: r = (SQInteger)((SQUnsignedInteger)i1 << sh); break;
+            case BW_SHIFTR: r = i1 >> sh; break;
+            default: r = (SQInteger)((SQUnsignedInteger)i1 >> sh); break;
+          }
+          TARGET = r;
+          continue;
+        }
         SQObjectPtr res;
         _GUARD(BW_OP(arg3, res, STK(arg2), STK(arg1)));
         TARGET = res;
@@ -1700,6 +1732,7 @@ exception_restore:
           outres = tmp;
           return true;
         }
+        SYNC_FRAME();
         continue;
       case _OP_LOADNULLS:
         for (SQInt32 n = 0; n < arg1; n++) STK(arg0 + n).Null();
@@ -1766,6 +1799,27 @@ exception_restore:
       }
         continue;
       case _OP_COMPARITHL: {
+        SQObjectPtr &a = STK(arg1);
+        const SQObjectPtr &b = STK(arg2);
+        if ((type(a) | type(b)) == OT_INTEGER) {
+          SQInteger r;
+          _GUARD(IntArith(this, arg3, _integer(a), _integer(b), r));
+          _integer(a) = r;
+          TARGET = r;
+          continue;
+        }
+        if ((type(a) & type(b) & SQOBJECT_NUMERIC) && arg3 != '%') {
+          SQFloat f1 = tofloat(a), f2 = tofloat(b), r;
+          switch (arg3) {
+            case '+': r = f1 + f2; break;
+            case '-': r = f1 - f2; break;
+            case '*': r = f1 * f2; break;
+            default: r = f1 / f2; break;
+          }
+          a = r;
+          TARGET = r;
+          continue;
+        }
         SQObjectPtr res;
         _GUARD(LOCAL_INC(arg3, res, STK(arg1), STK(arg2)));
         TARGET = res;
@@ -1897,6 +1951,7 @@ exception_restore:
           outres = tmp;
           return true;
         }
+        SYNC_FRAME();
       }
         continue;
       case _OP_RESUME:
@@ -1909,11 +1964,13 @@ exception_restore:
           _GUARD(_generator(g)->Resume(this, arg0));
         }
         traps += ci->_etraps;
+        SYNC_FRAME();
         continue;
       case _OP_FOREACH: {
         int tojump;
         _GUARD(FOREACH_OP(STK(arg0), STK(arg2), STK(arg2 + 1), STK(arg2 + 2), arg2, sarg1, tojump));
         ci->_ip += tojump;
+        SYNC_FRAME();
       }
         continue;
       case _OP_POSTFOREACH:

@@ -100,7 +100,7 @@ struct SQVM : public CHAINABLE_OBJ {
   bool EnterFrame(SQInteger newbase, SQInteger newtop, bool tailcall);
   void LeaveFrame();
   // Grows the stack so that `top` slots (plus the overhead) exist; raises on overflow.
-  bool EnsureStack(SQInteger top);
+  bool EnsureStack(SQInteger top, bool native = false);
 
   void Finalize() override;
   void Mark(SQSharedState *ss) override;
