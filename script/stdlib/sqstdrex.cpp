@@ -56,6 +56,8 @@ struct SQRex {
 	std::vector<SQRexMatch> _matches;
 	int _nsubexpr = 0;
 	int _currsubexp = 0;
+	int _depth = 0;
+	int _mdepth = 0;
 	const SQChar **_error = nullptr;
 };
 
@@ -277,21 +279,33 @@ int element(SQRex *exp)
 		exp->_nodes[nnode].right = ((int)p0 << 16) | p1;
 		ret = nnode;
 	}
-	if (*exp->_p != '|' && *exp->_p != ')' && *exp->_p != '*' && *exp->_p != '+' && *exp->_p != '\0') {
-		int nnode = element(exp);
-		exp->_nodes[ret].next = nnode;
-	}
 	return ret;
 }
+
+// A run of elements chained by `next`; built in a loop so long patterns need no deep recursion.
+int sequence(SQRex *exp)
+{
+	int first = element(exp), last = first;
+	while (*exp->_p != '|' && *exp->_p != ')' && *exp->_p != '*' && *exp->_p != '+' && *exp->_p != '\0') {
+		int nnode = element(exp);
+		exp->_nodes[last].next = nnode;
+		last = nnode;
+	}
+	return first;
+}
+
+// Groups and alternatives nest the compiler and the matcher; deeper patterns are refused.
+constexpr int kMaxRexNesting = 1000;
 
 int rexlist(SQRex *exp)
 {
 	int ret = -1, e;
+	if (++exp->_depth > kMaxRexNesting) rex_error(exp, _SC("expression too complex"));
 	if (*exp->_p == '^') {
 		exp->_p++;
 		ret = newnode(exp, OP_BOL);
 	}
-	e = element(exp);
+	e = sequence(exp);
 	if (ret != -1)
 		exp->_nodes[ret].next = e;
 	else
@@ -304,6 +318,7 @@ int rexlist(SQRex *exp)
 		exp->_nodes[temp].right = tright;
 		ret = temp;
 	}
+	exp->_depth--;
 	return ret;
 }
 
@@ -352,7 +367,22 @@ bool matchclass(SQRex *exp, const RexNode *node, SQChar c)
 // The char at str, or NUL beyond the end of the text.
 SQChar at(const SQRex *exp, const SQChar *str) { return str < exp->_eol ? *str : '\0'; }
 
+const SQChar *matchnode_at(SQRex *exp, const RexNode *node, const SQChar *str, const RexNode *next);
+
+// Chains of quantifiers look ahead recursively; past this depth a branch counts as not matching,
+// so no pattern can exhaust the native stack.
+constexpr int kMaxMatchDepth = 2000;
+
 const SQChar *matchnode(SQRex *exp, const RexNode *node, const SQChar *str, const RexNode *next)
+{
+	if (exp->_mdepth >= kMaxMatchDepth) return nullptr;
+	exp->_mdepth++;
+	const SQChar *r = matchnode_at(exp, node, str, next);
+	exp->_mdepth--;
+	return r;
+}
+
+const SQChar *matchnode_at(SQRex *exp, const RexNode *node, const SQChar *str, const RexNode *next)
 {
 	int type = node->type;
 	switch (type) {

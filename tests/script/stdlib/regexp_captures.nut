@@ -34,3 +34,11 @@ foreach (bad in ["", "a{,2}", "[]", "[^]", "(?x)", "x|", "a{1234567890}", "()", 
 }
 try { regexp.search.call(blob(1), "a"); } catch (e) { print("search on a blob: " + e + "\n"); }
 try { regexp.instance().match("a"); } catch (e) { print("match on a bare instance: " + e + "\n"); }
+var longp = "";
+for (var i = 0; i < 20000; i++) longp += "ab";
+print("long pattern matches itself: " + regexp(longp).match(longp) + "\n");
+var deep = "";
+for (var i = 0; i < 1500; i++) deep += "(";
+deep += "a";
+for (var i = 0; i < 1500; i++) deep += ")";
+try { regexp(deep); print("deep nesting compiled\n"); } catch (e) { print("deep nesting: " + e + "\n"); }
