@@ -45,9 +45,18 @@ uint32_t get_u32(const uint8_t *p) {
   return (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) | ((uint32_t)p[3] << 24);
 }
 
+// The engine's name of the type a type word names by its raw bit; a word from a damaged stream
+// may name no type at all.
 const SQChar *type_name(uint32_t t) {
-  const SQChar *n = IdType2Name((SQObjectType)t);
-  return n ? n : _SC("unknown");
+  static const SQObjectType kTypes[] = {OT_NULL,     OT_INTEGER,   OT_FLOAT,         OT_BOOL,
+                                        OT_STRING,   OT_TABLE,     OT_ARRAY,         OT_USERDATA,
+                                        OT_CLOSURE,  OT_NATIVECLOSURE, OT_GENERATOR, OT_USERPOINTER,
+                                        OT_THREAD,   OT_FUNCPROTO, OT_CLASS,         OT_INSTANCE,
+                                        OT_WEAKREF};
+  const uint32_t raw = t & _RT_MASK;
+  for (SQObjectType k : kTypes)
+    if ((uint32_t)_RAW_TYPE(k) == raw) return IdType2Name(k);
+  return _SC("unknown");
 }
 
 // ---------------------------------------------------------------------------------------------
