@@ -1,6 +1,7 @@
 // The seam between the command-line host and the plug-in it drives: one engine per way of loading.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +27,9 @@ public:
     virtual int latency() = 0;
     // One block of separate channel buffers, at most maxBlock frames.
     virtual void process(float** inputs, float** outputs, int frames) = 0;
+    // The plug-in's state in the loader's own container; false with a message when refused.
+    virtual bool saveState(std::vector<uint8_t>* out, std::string* error) = 0;
+    virtual bool loadState(const std::vector<uint8_t>& in, std::string* error) = 0;
 };
 
 struct EngineOptions {

@@ -64,6 +64,27 @@ public:
         position_ += frames;
     }
 
+    bool saveState(std::vector<uint8_t>* out, std::string* error) override {
+        void* chunk = nullptr;
+        const int32_t size = plugin_->saveState(&chunk);
+        if (size < 0 || (size > 0 && !chunk)) {
+            plugin_->freeBuffer(chunk);
+            *error = "the plug-in gave no state";
+            return false;
+        }
+        const auto* bytes = static_cast<const uint8_t*>(chunk);
+        out->assign(bytes, bytes + size);
+        plugin_->freeBuffer(chunk);
+        return true;
+    }
+    bool loadState(const std::vector<uint8_t>& in, std::string* error) override {
+        if (!plugin_->loadState(in.data(), static_cast<int32_t>(in.size()))) {
+            *error = "the plug-in refused the state";
+            return false;
+        }
+        return true;
+    }
+
 private:
     PluginInterface* plugin_;
     int64_t position_ = 0;

@@ -148,6 +148,22 @@ public:
     position_ += frames;
   }
 
+  // The component's state through an IBStream, as a VST3 host keeps it in a project or preset.
+  bool saveState(std::vector<uint8_t>* out, std::string* error) override {
+    if (plugin_->saveState(*out) != kResultOk) {
+      *error = "the plug-in did not save its state";
+      return false;
+    }
+    return true;
+  }
+  bool loadState(const std::vector<uint8_t>& in, std::string* error) override {
+    if (plugin_->loadState(in) != kResultOk) {
+      *error = "the plug-in refused the state";
+      return false;
+    }
+    return true;
+  }
+
 private:
   struct Param {
     ParamID id;

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,7 @@ struct Options {
     SampleFormat format = SampleFormat::Float32;
     int blockSize = 512;
     bool list = false;
+    std::string loadState, saveState;
     EngineOptions engine;
 };
 
@@ -44,6 +47,9 @@ void usage(FILE* to) {
                  "  --list                   print the parameters and exit\n"
                  "  --loader NAME            how the plug-in is loaded: %s (default vst3)\n"
                  "  --plugin PATH            the VST3 bundle the vst3 loader loads (default: the built one)\n"
+                 "  --load-state FILE        start from a saved state (settings given still apply)\n"
+                 "  --save-state FILE        save the state after the settings (VST3 component state\n"
+                 "                           with the vst3 loader, the bare chunk with toolkit)\n"
                  "  -h, --help               this text\n",
                  kDefaultExampleOutput, loaders.c_str());
 }
@@ -95,6 +101,10 @@ Options parseArguments(int argc, char** argv) {
             o.engine.kind = value("--loader");
         } else if (a == "--plugin") {
             o.engine.path = value("--plugin");
+        } else if (a == "--load-state") {
+            o.loadState = value("--load-state");
+        } else if (a == "--save-state") {
+            o.saveState = value("--save-state");
         } else if (a.size() > 1 && a[0] == '-' && a.find('=') == std::string::npos) {
             fail("unknown option '" + a + "' (see --help)");
         } else if (const size_t eq = a.find('='); eq != std::string::npos) {
@@ -155,6 +165,13 @@ int main(int argc, char** argv) {
     std::unique_ptr<HostEngine> engine = createEngine(o.engine, &error);
     if (!engine) fail(error);
 
+    if (!o.loadState.empty()) {
+        std::ifstream in(o.loadState, std::ios::binary);
+        if (!in) fail("cannot open '" + o.loadState + "'");
+        const std::vector<uint8_t> state((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (!engine->loadState(state, &error)) fail(o.loadState + ": " + error);
+    }
+
     if (o.list) {
         for (int i = 0; i < engine->parameterCount(); ++i)
             std::printf("%s (%s) = %s\n", engine->parameterName(i).c_str(), engine->parameterId(i).c_str(),
@@ -185,6 +202,13 @@ int main(int argc, char** argv) {
     if (!render(*engine, *source, *sink, o.blockSize, &stats, &error) || !sink->commit(&error)) {
         sink.reset();
         fail(error);
+    }
+    if (!o.saveState.empty()) {
+        std::vector<uint8_t> state;
+        if (!engine->saveState(&state, &error)) fail(error);
+        std::ofstream out(o.saveState, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(state.data()), static_cast<std::streamsize>(state.size()));
+        if (!out.flush()) fail("cannot write '" + o.saveState + "'");
     }
 
     std::printf("%s\n", engine->name().c_str());

@@ -94,6 +94,30 @@ TEST_F(HostThroughVst3, SameFilesAndReportAsTheToolkitLoader) {
   EXPECT_NE(v.out.find("Threshold (thresh) = 0.0dB"), std::string::npos) << v.out;
 }
 
+TEST_F(HostThroughVst3, StateSavedAndLoadedThroughTheComponent) {
+  writeInput(dir_ / "in.wav", 2, SF_FORMAT_FLOAT);
+  const std::string settings = "Threshold=-9dB Release=20ms A.Release=On";
+  HostRun set = runHost(dir_, "in.wav set.wav --save-state vst3.state " + settings);
+  ASSERT_EQ(set.status, 0) << set.err;
+  HostRun chunk = runHost(dir_, "--loader toolkit in.wav chunk.wav --save-state toolkit.state " + settings);
+  ASSERT_EQ(chunk.status, 0) << chunk.err;
+  EXPECT_EQ(bytes(dir_ / "vst3.state").substr(0, 4), "Size");
+
+  HostRun loaded = runHost(dir_, "in.wav loaded.wav --load-state vst3.state");
+  ASSERT_EQ(loaded.status, 0) << loaded.err;
+  HostRun bare = runHost(dir_, "in.wav bare.wav --load-state toolkit.state");
+  ASSERT_EQ(bare.status, 0) << bare.err;
+  EXPECT_EQ(bytes(dir_ / "loaded.wav"), bytes(dir_ / "set.wav"));
+  EXPECT_EQ(bytes(dir_ / "bare.wav"), bytes(dir_ / "set.wav"));
+  EXPECT_NE(loaded.out.find("Release:     20.0ms"), std::string::npos) << loaded.out;
+
+  std::ofstream(dir_ / "short.state") << "Siz";
+  HostRun refused = runHost(dir_, "in.wav refused.wav --load-state short.state");
+  EXPECT_NE(refused.status, 0);
+  EXPECT_NE(refused.err.find("short.state: the plug-in refused the state"), std::string::npos) << refused.err;
+  EXPECT_FALSE(fs::exists(dir_ / "refused.wav"));
+}
+
 TEST_F(HostThroughVst3, BundleIsChosenWithPlugin) {
   writeInput(dir_ / "in.wav", 2, SF_FORMAT_FLOAT);
   HostRun ok = runHost(dir_, "--plugin '" VEXO_VST3_BUNDLE "' in.wav out.wav");
