@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <functional>
 
+#include <unistd.h>
+
 #include "stream_support.h"
 
 // Engine internals, only to observe loaded prototypes and count live objects.
@@ -26,6 +28,13 @@ namespace {
 const std::string kTruncated =
     "io error, read function failure, the origin stream could be corrupted/trucated";
 const std::string kCorrupt = "invalid or corrupted closure stream";
+
+// A fresh folder per process, so parallel runs of several builds never share files.
+fs::path scratch_dir(const std::string &what) {
+  fs::path p = fs::temp_directory_path() / ("vexo_" + what + "_" + std::to_string(getpid()));
+  fs::create_directories(p);
+  return p;
+}
 
 std::vector<fs::path> corpus_scripts() {
   std::vector<fs::path> out;
@@ -73,7 +82,7 @@ TEST_P(CorpusRoundTrip, LoadedStreamRunsLikeSourceAndRewritesIdentically) {
   const fs::path script = GetParam();
   const std::string name = script.filename().string();
   const std::string src = read_file(script.string());
-  fs::path work = fs::temp_directory_path() / ("vexo_rt_" + script.stem().string());
+  fs::path work = scratch_dir("rt_" + script.stem().string());
   fs::create_directories(work);
   fs::path old = fs::current_path();
   fs::current_path(work);
@@ -167,7 +176,7 @@ class EmbedFiles : public ::testing::Test {
  protected:
   fs::path dir;
   void SetUp() override {
-    dir = fs::temp_directory_path() / "vexo_embed_test";
+    dir = scratch_dir("embed");
     fs::create_directories(dir);
   }
   void TearDown() override { fs::remove_all(dir); }
@@ -225,7 +234,7 @@ TEST_F(EmbedFiles, EachEmbedIsItsOwnObjectAfterLoading) {
 
 // A stream with strings, userdata, nested functions, outer values, defaults and classes.
 Bytes rich_stream() {
-  fs::path p = fs::temp_directory_path() / "vexo_rich.bin";
+  fs::path p = scratch_dir("rich") / "data.bin";
   std::ofstream(p, std::ios::binary) << std::string("\x00\x01\x02", 3);
   const std::string src =
       "var data = embed \"" + p.string() + "\";\n"
@@ -237,7 +246,7 @@ Bytes rich_stream() {
       "print(add(1) + s + C().get() + \"\\n\");\n";
   Bytes s;
   EXPECT_TRUE(compile_to_stream(src, "rich.nut", s));
-  fs::remove(p);
+  fs::remove_all(p.parent_path());
   return s;
 }
 

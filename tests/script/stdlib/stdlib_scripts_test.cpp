@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "squirrel.h"
 #include "sqstdaux.h"
 #include "sqstdblob.h"
@@ -61,7 +63,7 @@ TEST_P(StdlibScript, PrintsExpectedOutput) {
   const std::string name = GetParam();
   const std::string src = read_file(dir / (name + ".nut"));
   const std::string expected = read_file(dir / (name + ".out"));
-  fs::path tmp = fs::temp_directory_path() / ("vexo_stdlib_" + name);
+  fs::path tmp = fs::temp_directory_path() / ("vexo_stdlib_" + name + "_" + std::to_string(getpid()));
   fs::remove_all(tmp);
   fs::create_directories(tmp);
 
