@@ -16,9 +16,10 @@ SQClass::SQClass(SQSharedState *ss, SQClass *base) {
     _defaultvalues.copy(base->_defaultvalues);
     _methods.copy(base->_methods);
     _metamethods.copy(base->_metamethods);
+    _metamethods.resize(MT_LAST);  // a base broken up by the collector has none
     __ObjAddRef(_base);
   }
-  _members = base ? base->_members->Clone() : SQTable::Create(ss, 0);
+  _members = (base && base->_members) ? base->_members->Clone() : SQTable::Create(ss, 0);
   __ObjAddRef(_members);
   _locked = false;
   INIT_CHAIN();
@@ -244,7 +245,7 @@ void SQInstance::Release() {
 }
 
 bool SQInstance::Get(const SQObjectPtr &key, SQObjectPtr &val) {
-  if (_class && _class->_members->Get(key, val)) {
+  if (_class && _class->_members && _class->_members->Get(key, val)) {
     if (_isfield(val)) {
       SQObjectPtr &o = _values[_member_idx(val)];
       val = _realval(o);
@@ -258,7 +259,7 @@ bool SQInstance::Get(const SQObjectPtr &key, SQObjectPtr &val) {
 
 bool SQInstance::Set(const SQObjectPtr &key, const SQObjectPtr &val) {
   SQObjectPtr idx;
-  if (_class && _class->_members->Get(key, idx) && _isfield(idx)) {
+  if (_class && _class->_members && _class->_members->Get(key, idx) && _isfield(idx)) {
     _values[_member_idx(idx)] = val;
     return true;
   }
@@ -266,7 +267,7 @@ bool SQInstance::Set(const SQObjectPtr &key, const SQObjectPtr &val) {
 }
 
 bool SQInstance::GetMetaMethod(SQVM *, SQMetaMethod mm, SQObjectPtr &res) {
-  if (_class && type(_class->_metamethods[mm]) != OT_NULL) {
+  if (_class && (SQUnsignedInteger)mm < _class->_metamethods.size() && type(_class->_metamethods[mm]) != OT_NULL) {
     res = _class->_metamethods[mm];
     return true;
   }

@@ -76,6 +76,7 @@ struct SQGenerator : public CHAINABLE_OBJ {
   bool Resume(SQVM *v, SQInteger target);
   void Mark(SQSharedState *ss) override;
   void Finalize() override {
+    _state = eDead;
     _stack.resize(0);
     _closure.Null();
   }

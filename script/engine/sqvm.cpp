@@ -80,6 +80,7 @@ SQVM::SQVM(SQSharedState *ss) {
 }
 
 void SQVM::Finalize() {
+  _suspended = SQFalse;
   _roottable.Null();
   _lasterror.Null();
   _errorhandler.Null();
@@ -1364,6 +1365,10 @@ bool SQGenerator::Resume(SQVM *v, SQInteger target) {
     v->Raise_Error(_SC("resuming active generator"));
     return false;
   }
+  if (type(_closure) != OT_CLOSURE) {
+    v->Raise_Error(_SC("resuming dead generator"));
+    return false;
+  }
   if (!v->EnsureStack(v->_top + size + MIN_STACK_OVERHEAD)) return false;
   SQInteger prevtop = v->_top - v->_stackbase;
   SQCallInfo nci = _ci;
@@ -2024,7 +2029,7 @@ exception_restore:
       case _OP_NEWSLOTA: {
         bool bstatic = (arg0 & NEW_SLOT_STATIC_FLAG) ? true : false;
         SQObjectPtr self = STK(arg1);
-        if (type(self) == OT_CLASS) {
+        if (type(self) == OT_CLASS && _class(self)->_metamethods.size() == MT_LAST) {
           if (type(_class(self)->_metamethods[MT_NEWMEMBER]) != OT_NULL) {
             SQObjectPtr mm = _class(self)->_metamethods[MT_NEWMEMBER];
             Push(self);
