@@ -47,6 +47,17 @@ write_text(bom, "\xef\xbb\xbfreturn 7;");
 print("utf-8 bom: " + dofile(bom) + "\n");
 write_text(bom, "\xef\xbb\x00return 7;");
 try { dofile(bom); } catch (e) { print("broken bom: " + e + "\n"); }
+function write_utf16(name, text, bigendian) {
+  var w = file(name, "wb");
+  w.writen(bigendian ? 0xFFFE : 0xFEFF, 'w');
+  foreach (ch in text) w.writen(bigendian ? ch << 8 : ch, 'w');
+  w.flush();
+}
+var u16 = TMPDIR + "u16.nut";
+write_utf16(u16, "return 5;", false);
+print("utf-16 le: " + dofile(u16) + "\n");
+write_utf16(u16, "return 6;", true);
+print("utf-16 be: " + dofile(u16) + "\n");
 var damaged = TMPDIR + "damaged.cnut";
 write_text(damaged, "\xfa\xfa\x10\x00\x00");
 try { loadfile(damaged); } catch (e) { print("damaged: " + e + "\n"); }
