@@ -237,6 +237,71 @@ TEST(Vst3Bundle, InstancesAnswerTheirInterfaces) {
   static_cast<FUnknown*>(obj)->release();
 }
 
+// Every interface called through raw vtable slots, so a declaration out of order shows.
+TEST(Vst3Bundle, VtableSlotsAreInPublishedOrder) {
+  Loaded l;
+  ASSERT_TRUE(l.module);
+  void* comp = nullptr;
+  ASSERT_EQ(l.module->factory()->createInstance(l.cid, kIidComponent, &comp), kResultOk);
+  HostApplication host;
+  ASSERT_EQ(slot<tresult>(comp, 3, static_cast<FUnknown*>(&host)), kResultOk);  // initialize
+  void *proc = nullptr, *ctrl = nullptr;
+  ASSERT_EQ(slot<tresult>(comp, 0, kIidAudioProcessor, &proc), kResultOk);     // queryInterface
+  ASSERT_EQ(slot<tresult>(comp, 0, kIidEditController, &ctrl), kResultOk);
+
+  // IComponent
+  EXPECT_EQ(slot<int32>(comp, 7, int32{kAudio}, int32{kOutput}), 1);           // getBusCount
+  BusInfo bus{};
+  ASSERT_EQ(slot<tresult>(comp, 8, int32{kAudio}, int32{kOutput}, int32{0}, &bus), kResultOk);
+  EXPECT_EQ(narrow(bus.name), "Out 1/2");                                       // getBusInfo
+  EXPECT_EQ(slot<tresult>(comp, 10, int32{kAudio}, int32{kOutput}, int32{0}, TBool{1}), kResultOk);
+  MemoryStream state;
+  EXPECT_EQ(slot<tresult>(comp, 13, static_cast<IBStream*>(&state)), kResultOk);  // getState
+  EXPECT_EQ(std::string(state.data().begin(), state.data().begin() + 4), "Size");
+  state.rewind();
+  EXPECT_EQ(slot<tresult>(comp, 12, static_cast<IBStream*>(&state)), kResultOk);  // setState
+
+  // IAudioProcessor
+  EXPECT_EQ(slot<tresult>(proc, 5, int32{kSample32}), kResultTrue);             // canProcessSampleSize
+  EXPECT_EQ(slot<tresult>(proc, 5, int32{kSample64}), kResultFalse);
+  EXPECT_EQ(slot<uint32>(proc, 6), 64u);                                        // getLatencySamples
+  SpeakerArrangement arr = 0;
+  EXPECT_EQ(slot<tresult>(proc, 4, int32{kOutput}, int32{0}, &arr), kResultTrue);  // getBusArrangement
+  EXPECT_EQ(arr, SpeakerArr::kStereo);
+  SpeakerArrangement mono = SpeakerArr::kMono;
+  EXPECT_EQ(slot<tresult>(proc, 3, &mono, int32{1}, &mono, int32{1}), kResultTrue);  // setBusArrangements
+  ProcessSetup setup{kRealtime, kSample32, 512, 48000.0};
+  EXPECT_EQ(slot<tresult>(proc, 7, &setup), kResultOk);                         // setupProcessing
+  EXPECT_EQ(slot<tresult>(comp, 11, TBool{1}), kResultOk);                      // setActive
+  ProcessData data{};
+  EXPECT_EQ(slot<tresult>(proc, 9, &data), kResultOk);                          // process
+  EXPECT_GE(slot<uint32>(proc, 10), 64u);                                       // getTailSamples
+
+  // IEditController: its own state slots are not the component's.
+  EXPECT_EQ(slot<tresult>(ctrl, 6, static_cast<IBStream*>(&state)), kNotImplemented);  // setState
+  EXPECT_EQ(slot<tresult>(ctrl, 7, static_cast<IBStream*>(&state)), kNotImplemented);  // getState
+  EXPECT_EQ(slot<int32>(ctrl, 8), 5);                                           // getParameterCount
+  ParameterInfo info{};
+  ASSERT_EQ(slot<tresult>(ctrl, 9, int32{4}, &info), kResultOk);                // getParameterInfo
+  EXPECT_EQ(narrow(info.title), "Bypass");
+  String128 text{};
+  EXPECT_EQ(slot<tresult>(ctrl, 10, info.id, 1.0, static_cast<TChar*>(text)), kResultOk);  // getParamStringByValue
+  EXPECT_EQ(narrow(text), "On");
+  ParamValue v = -1.0;
+  EXPECT_EQ(slot<tresult>(ctrl, 11, info.id, static_cast<TChar*>(text), &v), kResultOk);  // getParamValueByString
+  EXPECT_EQ(v, 1.0);
+  EXPECT_EQ(slot<tresult>(ctrl, 15, info.id, 1.0), kResultOk);                  // setParamNormalized
+  EXPECT_EQ(slot<ParamValue>(ctrl, 14, info.id), 1.0);                          // getParamNormalized
+  EXPECT_EQ(slot<tresult>(ctrl, 16, static_cast<IComponentHandler*>(nullptr)), kResultOk);  // setComponentHandler
+  EXPECT_EQ(slot<IPlugView*>(ctrl, 17, static_cast<FIDString>("editor")), nullptr);  // createView
+
+  EXPECT_EQ(slot<tresult>(comp, 11, TBool{0}), kResultOk);
+  EXPECT_EQ(slot<tresult>(comp, 4), kResultOk);                                 // terminate
+  static_cast<FUnknown*>(ctrl)->release();
+  static_cast<FUnknown*>(proc)->release();
+  EXPECT_EQ(slot<uint32>(comp, 2), 0u);                                         // release
+}
+
 TEST(Vst3Bundle, CreateReleaseCyclesAndIndependentInstances) {
   Loaded l;
   ASSERT_TRUE(l.module);
