@@ -85,16 +85,19 @@ public:
 
 private:
   // Polls the latency from the host's run loop for hosts that want restarts off the audio thread.
+  // A member of the effect: its count never deletes it, and terminate or the destructor
+  // unregisters it, so a run loop holding it keeps no cycle with the effect.
   class LatencyTimer : public Steinberg::Linux::ITimerHandler {
   public:
     explicit LatencyTimer(VST3WrapperEffect& owner) : owner(owner) {}
     tresult queryInterface(const Steinberg::TUID iid, void** obj) override;
-    uint32 addRef() override { return owner.addRef(); }
-    uint32 release() override { return owner.release(); }
+    uint32 addRef() override { return ++refs; }
+    uint32 release() override { return --refs; }
     void onTimer() override { owner.checkLatencyChange(); }
 
   private:
     VST3WrapperEffect& owner;
+    std::atomic<uint32> refs{1};
   };
 
   static int32_t onBeginEdit(PluginInterface*, void* context, const char*, void* buffer, int32_t size, uint32_t);

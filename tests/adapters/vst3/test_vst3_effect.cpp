@@ -345,6 +345,19 @@ TEST(Vst3Handler, LatencyTimerRunsOnTheHostRunLoop) {
     EXPECT_EQ(loop.timer, nullptr);
     EXPECT_EQ(loop.references(), 1u);
   }
+  // Released without terminate while the timer runs: the effect still goes, and so does the timer.
+  HostApplication app("Cubase");
+  app.setRunLoop(&loop);
+  nextConfig = FakeConfig{};
+  auto* fx = new VST3WrapperEffect(makeFake);
+  ASSERT_EQ(fx->initialize(&app), kResultOk);
+  ASSERT_NE(loop.timer, nullptr);
+  int destroyed = FakePlugin::destroyedCount();
+  fx->release();
+  EXPECT_EQ(FakePlugin::destroyedCount(), destroyed + 1);
+  EXPECT_EQ(loop.timer, nullptr);
+  EXPECT_EQ(loop.references(), 1u);
+  EXPECT_EQ(app.references(), 1u);
   Host::runLoop = nullptr;
 }
 
