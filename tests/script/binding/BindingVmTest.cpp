@@ -189,7 +189,7 @@ TEST_F(BindingVm, CountsAndMasksReadBackThroughTheEngine) {
 }
 
 TEST_F(BindingVm, MaskRefusalsAreScriptErrors) {
-    exec("::s <- cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 4, 4); ::cr <- cairo_create(s);");
+    exec("::s := cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 4, 4); ::cr := cairo_create(s);");
     exec("cairo_set_line_width(cr, 3);");
     EXPECT_EQ(number("cairo_get_line_width(cr)"), 3.0f);
     EXPECT_FALSE(run("cairo_set_line_cap(cr, 1.0);"));
@@ -201,12 +201,12 @@ TEST_F(BindingVm, MaskRefusalsAreScriptErrors) {
 }
 
 TEST_F(BindingVm, ResultBoxing) {
-    exec("::s <- cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 10, 10); ::cr <- cairo_create(s);"
+    exec("::s := cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 10, 10); ::cr := cairo_create(s);"
          "cairo_rectangle(cr, 0, 0, 5, 5);");
     EXPECT_EQ(integer("cairo_in_fill(cr, 2, 2)"), 1);
     EXPECT_EQ(integer("cairo_in_fill(cr, 7, 7)"), 0);
-    exec("::o1 <- cairo_font_options_create(); ::o2 <- cairo_font_options_create();"
-         "::reg <- pixman_region32_t_create(); autodelete(reg, \"pixman_region32_t\");");
+    exec("::o1 := cairo_font_options_create(); ::o2 := cairo_font_options_create();"
+         "::reg := pixman_region32_t_create(); autodelete(reg, \"pixman_region32_t\");");
     EXPECT_EQ(integer("cairo_font_options_equal(o1, o2)"), 1);
     EXPECT_EQ(text("typeof pixman_region32_overlaps(reg, 0, 0, 1, 1)"), "bool");
     exec("cairo_font_options_destroy(o1); cairo_font_options_destroy(o2);");
@@ -217,23 +217,23 @@ TEST_F(BindingVm, ResultBoxing) {
     EXPECT_EQ(text("cairo_status_to_string(CAIRO_STATUS_NO_MEMORY)"), "out of memory");
 
     // Pointers: every result is a new handle, null included.
-    exec("::a <- cairo_get_target(cr); ::b <- cairo_get_target(cr);");
+    exec("::a := cairo_get_target(cr); ::b := cairo_get_target(cr);");
     EXPECT_EQ(integer("a == b ? 1 : 0"), 0);
     EXPECT_EQ(pointer("a"), pointer("b"));
-    exec("::nul <- cairo_get_user_data(cr, a);");
+    exec("::nul := cairo_get_user_data(cr, a);");
     EXPECT_EQ(text("typeof nul"), "userdata");
     EXPECT_EQ(integer("userdata_size(nul)"), 8);
     EXPECT_EQ(pointer("nul"), nullptr);
-    exec("::bad <- cairo_create(nul);");
+    exec("::bad := cairo_create(nul);");
     EXPECT_EQ(integer("cairo_status(bad)"), integer("CAIRO_STATUS_NULL_POINTER"));
     exec("cairo_destroy(bad); cairo_destroy(cr); cairo_surface_destroy(s);");
 }
 
 TEST_F(BindingVm, NumberArraysThroughCairo) {
-    exec("::s <- cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 20, 20); ::cr <- cairo_create(s);"
+    exec("::s := cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 20, 20); ::cr := cairo_create(s);"
          "cairo_select_font_face(cr, \"Bitstream Vera Sans\", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);"
          "cairo_set_font_size(cr, 12);"
-         "::e <- cairo_doubleptr_create(8);"
+         "::e := cairo_doubleptr_create(8);"
          "cairo_doubleptr_set_value(e, 6, 42); cairo_doubleptr_set_value(e, 7, 43);"
          "cairo_text_extents(cr, \"Hello\", e);");
     EXPECT_GT(number("cairo_doubleptr_get_value(e, 2)"), 10.0f);  // width
@@ -241,20 +241,20 @@ TEST_F(BindingVm, NumberArraysThroughCairo) {
     EXPECT_EQ(number("cairo_doubleptr_get_value(e, 6)"), 42.0f);
     EXPECT_EQ(number("cairo_doubleptr_get_value(e, 7)"), 43.0f);
     // Too small for the record: refused, nothing written.
-    exec("::small <- cairo_doubleptr_create(5); cairo_text_extents(cr, \"Hello\", small);");
+    exec("::small := cairo_doubleptr_create(5); cairo_text_extents(cr, \"Hello\", small);");
     EXPECT_EQ(number("cairo_doubleptr_get_value(small, 2)"), 0.0f);
     // Coordinates through one-element arrays, after transforms.
     exec("cairo_translate(cr, 10, 20); cairo_scale(cr, 2, 3);"
-         "::x <- cairo_doubleptr_create(1); ::y <- cairo_doubleptr_create(1);"
+         "::x := cairo_doubleptr_create(1); ::y := cairo_doubleptr_create(1);"
          "cairo_doubleptr_set_value(x, 0, 1); cairo_doubleptr_set_value(y, 0, 1);"
          "cairo_user_to_device(cr, x, y);");
     EXPECT_EQ(number("cairo_doubleptr_get_value(x, 0)"), 12.0f);
     EXPECT_EQ(number("cairo_doubleptr_get_value(y, 0)"), 23.0f);
-    exec("::m <- cairo_matrixptr_create(); cairo_get_matrix(cr, m);");
+    exec("::m := cairo_matrixptr_create(); cairo_get_matrix(cr, m);");
     EXPECT_EQ(number("cairo_matrixptr_get_yy(m)"), 3.0f);
     EXPECT_EQ(number("cairo_matrixptr_get_y0(m)"), 20.0f);
     exec("cairo_rectangle(cr, 1, 1, 2, 2);"
-         "::r <- []; for (local i = 0; i < 4; i++) r.append(cairo_doubleptr_create(1));"
+         "::r := []; for (var i = 0; i < 4; i++) r.append(cairo_doubleptr_create(1));"
          "cairo_fill_extents(cr, r[0], r[1], r[2], r[3]);");
     EXPECT_EQ(number("cairo_doubleptr_get_value(r[2], 0)"), 3.0f);  // user space
     exec("cairo_doubleptr_set_value(e, 0, 0.1);");
@@ -265,7 +265,7 @@ TEST_F(BindingVm, NumberArraysThroughCairo) {
 }
 
 TEST_F(BindingVm, TextUsesTheProjectsFontStore) {
-    exec("::s <- cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 60, 20); ::cr <- cairo_create(s);"
+    exec("::s := cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 60, 20); ::cr := cairo_create(s);"
          "cairo_select_font_face(cr, \"Bitstream Vera Sans\", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);"
          "cairo_set_font_size(cr, 14); cairo_move_to(cr, 2, 15); cairo_show_text(cr, \"Vexo\");");
     EXPECT_EQ(integer("cairo_status(cr)"), 0);
@@ -283,12 +283,12 @@ TEST_F(BindingVm, TextUsesTheProjectsFontStore) {
     sq_newslot(v, -3, SQFalse);
     sq_pop(v, 1);
     exec("cairo_add_font(\"binding-copy.ttf\", userdata_ptr(fontfile), userdata_size(fontfile));"
-         "::fontfile <- null;");
+         "::fontfile := null;");
     EXPECT_EQ(vexo::FontStore::instance()->files().count("binding-copy.ttf"), 1u);
 }
 
 TEST_F(BindingVm, ScriptCannotHandCodeToCairo) {
-    exec("::s <- cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 4, 4); ::cr <- cairo_create(s);");
+    exec("::s := cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 4, 4); ::cr := cairo_create(s);");
     EXPECT_EQ(integer("cairo_surface_write_to_png_stream(s, s, s)"), integer("CAIRO_STATUS_WRITE_ERROR"));
     EXPECT_EQ(integer("cairo_surface_status(cairo_image_surface_create_from_png_stream(s, s))"),
               integer("CAIRO_STATUS_READ_ERROR"));
@@ -308,11 +308,11 @@ TEST_F(BindingVm, ReleaseHooksRunOnceOnReleaseAndAtClose) {
     sq_pop(v, 1);
     exec("autodelete(kept, \"cairo_surface_t\");");
     EXPECT_EQ(cairo_surface_get_reference_count(kept), 2u);
-    exec("::kept <- null;");  // the last reference goes: the hook runs now
+    exec("::kept := null;");  // the last reference goes: the hook runs now
     EXPECT_EQ(cairo_surface_get_reference_count(kept), 1u);
 
-    exec("::p <- cairo_pattern_create_rgb(1, 0, 0); autodelete(p, \"cairo_pattern_t\");"
-         "::cancelled <- cairo_pattern_create_rgb(0, 1, 0); autodelete(cancelled, \"cairo_pattern_t\");"
+    exec("::p := cairo_pattern_create_rgb(1, 0, 0); autodelete(p, \"cairo_pattern_t\");"
+         "::cancelled := cairo_pattern_create_rgb(0, 1, 0); autodelete(cancelled, \"cairo_pattern_t\");"
          "autodelete(cancelled, \"\");");
     auto* p = static_cast<cairo_pattern_t*>(pointer("p"));
     auto* cancelled = static_cast<cairo_pattern_t*>(pointer("cancelled"));
@@ -327,8 +327,8 @@ TEST_F(BindingVm, ReleaseHooksRunOnceOnReleaseAndAtClose) {
 }
 
 TEST_F(BindingVm, LaterAutodeleteReplacesAndUnknownKindsKeepTheHook) {
-    exec("::s <- cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 2, 2); autodelete(s, \"cairo_surface_t\");"
-         "::cr <- cairo_create(s); autodelete(cr, \"cairo_surface_t\"); autodelete(cr, \"cairo_t\");");
+    exec("::s := cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 2, 2); autodelete(s, \"cairo_surface_t\");"
+         "::cr := cairo_create(s); autodelete(cr, \"cairo_surface_t\"); autodelete(cr, \"cairo_t\");");
     auto* cr = static_cast<cairo_t*>(pointer("cr"));
     cairo_reference(cr);
     testing::internal::CaptureStderr();
@@ -337,7 +337,7 @@ TEST_F(BindingVm, LaterAutodeleteReplacesAndUnknownKindsKeepTheHook) {
               "autodelete(id,kind) call: Unknown destructor kind: Cairo_Surface_T\n");
     auto* s = static_cast<cairo_surface_t*>(pointer("s"));
     cairo_surface_reference(s);
-    exec("::n <- cairo_get_user_data(cr, s); autodelete(n, \"cairo_t\"); autodelete(n, \"byteptr\");");
+    exec("::n := cairo_get_user_data(cr, s); autodelete(n, \"cairo_t\"); autodelete(n, \"byteptr\");");
     sq_settop(v, 0);
     close();
     EXPECT_EQ(cairo_get_reference_count(cr), 1u);  // the context hook, not the surface one
@@ -347,8 +347,8 @@ TEST_F(BindingVm, LaterAutodeleteReplacesAndUnknownKindsKeepTheHook) {
 }
 
 TEST_F(BindingVm, UserdataSizeAndPointer) {
-    exec("::h <- cairo_pattern_create_rgb(0, 0, 0); autodelete(h, \"cairo_pattern_t\");"
-         "::q <- userdata_ptr(h);");
+    exec("::h := cairo_pattern_create_rgb(0, 0, 0); autodelete(h, \"cairo_pattern_t\");"
+         "::q := userdata_ptr(h);");
     EXPECT_EQ(integer("userdata_size(h)"), 8);
     ASSERT_TRUE(run("return h;"));
     SQUserPointer payload = nullptr;
@@ -360,15 +360,15 @@ TEST_F(BindingVm, UserdataSizeAndPointer) {
 
 TEST_F(BindingVm, BlocksFreedOnceWhicheverRouteAndAtClose) {
     const size_t before = liveBlockCount();
-    exec("::b <- cairo_byteptr_create(10);");
+    exec("::b := cairo_byteptr_create(10);");
     EXPECT_EQ(integer("cairo_byteptr_size(b)"), 10);
     exec("cairo_byteptr_destroy(b); cairo_byteptr_destroy(b);");
     EXPECT_EQ(integer("cairo_byteptr_size(b)"), 0);
-    exec("::d <- cairo_doubleptr_create(3); autodelete(d, \"double*\"); cairo_doubleptr_destroy(d);"
-         "::m <- cairo_matrixptr_create(); autodelete(m, \"cairo_matrix_t\");"
-         "::r <- pixman_region32_t_create(); autodelete(r, \"pixman_region32_t\");"
+    exec("::d := cairo_doubleptr_create(3); autodelete(d, \"double*\"); cairo_doubleptr_destroy(d);"
+         "::m := cairo_matrixptr_create(); autodelete(m, \"cairo_matrix_t\");"
+         "::r := pixman_region32_t_create(); autodelete(r, \"pixman_region32_t\");"
          "pixman_region32_add_rectangle(r, 0, 0, 10, 10);"
-         "::c <- cairo_byteptr_create(4); autodelete(c, \"char*\");");
+         "::c := cairo_byteptr_create(4); autodelete(c, \"char*\");");
     EXPECT_EQ(integer("cairo_doubleptr_length(d)"), 0);
     EXPECT_EQ(liveBlockCount(), before + 3);
     EXPECT_EQ(integer("cairo_byteptr_create(-1) == null ? 1 : 0"), 0);  // a handle holding null
@@ -380,10 +380,10 @@ TEST_F(BindingVm, BlocksFreedOnceWhicheverRouteAndAtClose) {
 }
 
 TEST_F(BindingVm, ImageOverATooSmallBlockIsAnErrorSurface) {
-    exec("::px <- cairo_byteptr_create(64); autodelete(px, \"byteptr\");"
-         "::fits <- cairo_image_surface_create_for_data(px, CAIRO_FORMAT_ARGB32, 4, 4, 16);"
-         "::short <- cairo_image_surface_create_for_data(px, CAIRO_FORMAT_ARGB32, 4, 5, 16);"
-         "::backwards <- cairo_image_surface_create_for_data(px, CAIRO_FORMAT_ARGB32, 4, 4, -16);");
+    exec("::px := cairo_byteptr_create(64); autodelete(px, \"byteptr\");"
+         "::fits := cairo_image_surface_create_for_data(px, CAIRO_FORMAT_ARGB32, 4, 4, 16);"
+         "::short := cairo_image_surface_create_for_data(px, CAIRO_FORMAT_ARGB32, 4, 5, 16);"
+         "::backwards := cairo_image_surface_create_for_data(px, CAIRO_FORMAT_ARGB32, 4, 4, -16);");
     EXPECT_EQ(integer("cairo_surface_status(fits)"), 0);
     EXPECT_NE(integer("cairo_surface_status(short)"), 0);
     EXPECT_NE(integer("cairo_surface_status(backwards)"), 0);
@@ -404,21 +404,21 @@ TEST_F(BindingVm, TeeTargetsAndGroupsAgreeWithDirectDrawing) {
     const char* scene =
         "function scene(cr) {"
         "  cairo_set_source_rgba_gamma1(cr, 0.8, 0.4, 0.2, 0.7, 0.1, 1.0, 0.1); cairo_paint(cr);"
-        "  local g = cairo_pattern_create_linear(0, 0, 32, 0);"
+        "  var g = cairo_pattern_create_linear(0, 0, 32, 0);"
         "  cairo_pattern_add_color_stop_rgb_gamma1(g, 0, 1, 1, 1, 0.1, 1.0, 0.1);"
         "  cairo_pattern_add_color_stop_rgba_gamma1(g, 1, 0, 0, 1, 0.5, 0.1, 1.0, 0.1);"
         "  cairo_set_source(cr, g); cairo_arc(cr, 16, 16, 10, 0, 6.283); cairo_fill(cr);"
         "  cairo_pattern_destroy(g);"
         "  cairo_set_source_rgb(cr, 0, 0, 0); cairo_rectangle(cr, 2, 2, 4, 4); cairo_fill(cr);"
         "}"
-        "::direct <- cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 32, 32);"
-        "::c <- cairo_create(direct); scene(c); cairo_destroy(c);"
-        "::grouped <- cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 32, 32);"
+        "::direct := cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 32, 32);"
+        "::c := cairo_create(direct); scene(c); cairo_destroy(c);"
+        "::grouped := cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 32, 32);"
         "c = cairo_create(grouped); cairo_push_group(c); scene(c); cairo_pop_group_to_source(c);"
         "cairo_paint(c); cairo_destroy(c);"
-        "::a <- cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 32, 32);"
-        "::b <- cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 32, 32);"
-        "::tee <- cairo_tee_surface_create(a); cairo_tee_surface_add(tee, b);"
+        "::a := cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 32, 32);"
+        "::b := cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 32, 32);"
+        "::tee := cairo_tee_surface_create(a); cairo_tee_surface_add(tee, b);"
         "c = cairo_create(tee); scene(c); cairo_destroy(c); cairo_surface_flush(tee);";
     exec(scene);
     auto bytesOf = [&](const char* name) {
