@@ -167,14 +167,15 @@ void VST3WrapperEffect::readHostName() {
   if (result != kResultOk) return;
   char name[128];
   narrowInto(name, sizeof name, wide);
-  plugin->extension("hoststr", name, static_cast<int32_t>(std::strlen(name) + 1), EXT_READ);
-  std::string_view lower = name;
+  const std::size_t length = std::strlen(name);
+  plugin->extension("hoststr", name, static_cast<int32_t>(length + 1), EXT_READ);
+  // These hosts want the latency change reported from their main thread.
   char lowered[128];
-  std::size_t n = lower.size();
-  for (std::size_t i = 0; i < n; ++i) lowered[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(name[i])));
-  std::string_view hay(lowered, n);
+  for (std::size_t i = 0; i < length; ++i)
+    lowered[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(name[i])));
+  std::string_view lowerName(lowered, length);
   for (const char* needle : {"steinberg", "cubase", "nuendo", "ableton", "live"})
-    if (hay.find(needle) != std::string_view::npos) useLatencyTimer = true;
+    if (lowerName.find(needle) != std::string_view::npos) useLatencyTimer = true;
 }
 
 void VST3WrapperEffect::startLatencyTimer() {
