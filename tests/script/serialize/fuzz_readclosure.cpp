@@ -30,30 +30,34 @@ SQInteger read_input(SQUserPointer up, SQUserPointer p, SQInteger n) {
 
 void quiet_print(HSQUIRRELVM, const SQChar *, ...) {}
 
-// Running arbitrary valid code can loop or grow memory without end, which says nothing about the
-// reader. So a loaded program is run only when its work is bounded: no backward jumps anywhere,
-// calls only from the top level, no delegates or classes (no metamethods), and few additions
-// (string doubling). Natives and default delegates are out of reach (see below).
+// Running arbitrary valid code can loop or grow without end, which says nothing about the reader.
+// So before a loaded program runs, every backward branch is cut (a backward jump returns, other
+// backward branches fall through), calls are allowed only from the top level (no recursion), no
+// delegates or classes are made (no metamethods) and only a few additions run (string doubling).
+// Natives and default delegates are out of reach (see below). Programs outside these rules are
+// only read, not run.
 struct Budget {
   int additions = 0;
   bool ok = true;
 };
 
-void scan(const SQFunctionProto *f, bool top, Budget &b) {
+void tame(SQFunctionProto *f, bool top, Budget &b) {
   for (SQInteger i = 0; i < f->_ninstructions && b.ok; i++) {
-    const SQInstruction &ins = f->_instructions[i];
+    SQInstruction &ins = f->_instructions[i];
     switch (ins.op) {
       case _OP_JMP:
+        if (ins._arg1 < 0) ins = SQInstruction(_OP_RETURN, 0xFF);
+        break;
       case _OP_JNZ:
       case _OP_JZ:
       case _OP_AND:
       case _OP_OR:
       case _OP_FOREACH:
       case _OP_PUSHTRAP:
-        if (ins._arg1 < 0) b.ok = false;
+        if (ins._arg1 < 0) ins = SQInstruction(_OP_LINE);
         break;
       case _OP_POSTFOREACH:
-        if (ins._arg1 < 1) b.ok = false;
+        if (ins._arg1 < 1) ins = SQInstruction(_OP_LINE);
         break;
       case _OP_CALL:
       case _OP_TAILCALL:
@@ -70,7 +74,7 @@ void scan(const SQFunctionProto *f, bool top, Budget &b) {
       default: break;
     }
   }
-  for (SQInteger i = 0; i < f->_nfunctions && b.ok; i++) scan(_funcproto(f->_functions[i]), false, b);
+  for (SQInteger i = 0; i < f->_nfunctions && b.ok; i++) tame(_funcproto(f->_functions[i]), false, b);
 }
 
 }  // namespace
@@ -84,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     HSQOBJECT o;
     sq_getstackobj(v, -1, &o);
     Budget b;
-    scan(_funcproto(_closure(o)->_function), true, b);
+    tame(_funcproto(_closure(o)->_function), true, b);
     if (b.ok) {
       // An empty root table and emptied default delegates leave no native reachable.
       const SQObjectType delegated[] = {OT_TABLE, OT_ARRAY, OT_STRING, OT_INTEGER, OT_FLOAT,
