@@ -243,7 +243,8 @@ bool Reader::Object(SQObjectPtr &o) {
       uint32_t len;
       std::vector<uint8_t> bytes;
       if (!Count(len) || !Payload(bytes, len)) return false;
-      o = SQString::Create(_ss(v), (const SQChar *)bytes.data(), (SQInteger)len);
+      const SQChar *text = len ? (const SQChar *)bytes.data() : _SC("");
+      o = SQString::Create(_ss(v), text, (SQInteger)len);
       return true;
     }
     case (uint32_t)OT_USERDATA: {
