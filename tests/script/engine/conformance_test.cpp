@@ -44,8 +44,8 @@ const fs::path &WorkDir() {
   return dir;
 }
 
-std::string RunScript(const std::string &name) {
-  std::string cmd = "cd '" + WorkDir().string() + "' && '" VEXO_SQRUN "' '" + name + ".nut' 2>&1";
+std::string RunCommand(const std::string &args) {
+  std::string cmd = "cd '" + WorkDir().string() + "' && '" VEXO_SQRUN "' " + args + " 2>&1";
   FILE *p = popen(cmd.c_str(), "r");
   if (!p) return "<popen failed>";
   std::string out;
@@ -61,8 +61,21 @@ class Conformance : public ::testing::TestWithParam<std::string> {};
 TEST_P(Conformance, OutputMatchesStock) {
   const std::string name = GetParam();
   std::string expected = ReadAll(fs::path(VEXO_CONFORMANCE_DIR) / (name + ".out"));
-  std::string actual = RunScript(name);
+  std::string actual = RunCommand("'" + name + ".nut'");
   EXPECT_EQ(expected, actual) << "script " << name << ".nut";
+}
+
+// The runner's compile mode writes a stream that runs with the same output.
+TEST_P(Conformance, CompiledStreamRunsLikeSource) {
+  const std::string name = GetParam();
+  std::string expected = ReadAll(fs::path(VEXO_CONFORMANCE_DIR) / (name + ".out"));
+  std::string compiled = RunCommand("-c '" + name + ".cnut' '" + name + ".nut'");
+  if (!compiled.empty()) {
+    // A script that does not compile reports the same error in compile mode.
+    EXPECT_EQ(expected, compiled) << "compiling " << name;
+    return;
+  }
+  EXPECT_EQ(expected, RunCommand("'" + name + ".cnut'")) << "compiled " << name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, Conformance, ::testing::ValuesIn(CorpusNames()),
