@@ -1,6 +1,8 @@
 // The binding inside a script VM: registration, masks through the engine, boxing, hooks, blocks, drawing.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <set>
@@ -396,6 +398,53 @@ TEST_F(BindingVm, BindingVmsAreCounted) {
     EXPECT_EQ(liveBindingVms(), open);
     close();
     EXPECT_EQ(liveBindingVms(), open - 1);
+}
+
+// Every native called with null handles, or with one of the binding's own blocks where cairo
+// expects its objects, plus awkward numbers: refused or handled, never a crash. Objects made
+// along the way are not tracked, so the child leaves without the exit-time leak check.
+class BindingVmSweep : public BindingVm {
+protected:
+    [[noreturn]] void sweep() {
+        struct Round {
+            const char* handle;
+            const char* number;
+            const char* enumeration;
+        };
+        const Round rounds[] = {{"nul", "0", "0"},
+                                {"nul", "-1", "999"},
+                                {"arr", "0", "0"},
+                                {"arr", "-1", "-1"},
+                                {"arr", "100000", "999"}};
+        sq_pushroottable(v);
+        sq_pushstring(v, "nul", -1);
+        pushScriptHandle(v, nullptr);
+        sq_newslot(v, -3, SQFalse);
+        sq_pop(v, 1);
+        for (const Round& r : rounds) {
+            for (const auto& [name, want] : catalogue().natives) {
+                const std::string& mask = want.second;
+                std::string args;
+                for (size_t i = 1; i < mask.size(); ++i) {
+                    if (i > 1) args += ",";
+                    args += mask[i] == 'u'   ? r.handle
+                            : mask[i] == 's' ? "\"\""
+                            : mask[i] == 'i' ? r.enumeration
+                                             : r.number;
+                }
+                if (!run("::arr := cairo_doubleptr_create(8); " + name + "(" + args + ");")) {
+                    std::fprintf(stderr, "%s(%s): %s\n", name.c_str(), args.c_str(), error.c_str());
+                    std::_Exit(2);
+                }
+            }
+        }
+        std::_Exit(0);
+    }
+};
+
+TEST_F(BindingVmSweep, EveryNativeSurvivesNullHandlesAndForeignBlocks) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(sweep(), ::testing::ExitedWithCode(0), "");
 }
 
 // ---- drawing paths that must agree -------------------------------------------------------
