@@ -32,6 +32,7 @@ struct SQCallInfo {
   SQObjectPtr *_literals;
   SQObjectPtr _closure;
   struct SQGenerator *_generator;
+  SQObjectPtr _generatorref;  // keeps a running generator alive while its frame runs
   SQInt32 _etraps;
   SQInt32 _prevstkbase;
   SQInt32 _prevtop;

@@ -14,3 +14,5 @@
 // Call frames a VM may have.
 #define SQ_MAX_CALL_FRAMES (1 << 18)
 #define SQ_SUSPEND_FLAG -666
+// Longest string a script may build by concatenation.
+#define SQ_MAX_STRING_LENGTH (1 << 26)

@@ -112,7 +112,10 @@ void SQVM::Mark(SQSharedState *ss) {
   ss->MarkObject(temp_reg);
   for (SQInteger i = 0; i < _stack.size(); i++) ss->MarkObject(_stack[i]);
   for (SQUnsignedInteger j = 0; j < _vargsstack.size(); j++) ss->MarkObject(_vargsstack[j]);
-  for (SQInteger k = 0; k < _callsstacksize; k++) ss->MarkObject(_callsstack[k]._closure);
+  for (SQInteger k = 0; k < _callsstacksize; k++) {
+    ss->MarkObject(_callsstack[k]._closure);
+    ss->MarkObject(_callsstack[k]._generatorref);
+  }
 }
 
 bool SQVM::Init(SQVM *friendvm, SQInteger stacksize, SQInteger maxslots) {
@@ -333,7 +336,7 @@ bool SQVM::StringCat(const SQObjectPtr &str, const SQObjectPtr &obj, SQObjectPtr
   ToString(str, a);
   ToString(obj, b);
   SQInteger l = _string(a)->_len, ol = _string(b)->_len;
-  if ((long long)l + (long long)ol > 0x3FFFFFFF) {
+  if ((long long)l + (long long)ol > SQ_MAX_STRING_LENGTH) {
     Raise_Error(_SC("string too long"));
     return false;
   }
@@ -1342,6 +1345,7 @@ bool SQGenerator::Yield(SQVM *v) {
     _vargsstack.push_back(v->_vargsstack[vargsbase + j]);
   }
   _ci._generator = NULL;
+  _ci._generatorref.Null();
   _ci._closure.Null();
   // Traps are kept relative to the generator's frame, so a resume at another depth works.
   for (SQInteger i = 0; i < _ci._etraps && !v->_etraps.empty(); i++) {
@@ -1378,6 +1382,7 @@ bool SQGenerator::Resume(SQVM *v, SQInteger target) {
   v->_stackbase = v->_top;
   v->ci->_target = (SQInt32)target;
   v->ci->_generator = this;
+  v->ci->_generatorref = this;
   v->ci->_vargs_size = (SQInt32)_vargsstack.size();
 
   for (SQInteger i = 0; i < _ci._etraps && !_etraps.empty(); i++) {
