@@ -200,6 +200,11 @@ void registerCairoBinding(HSQUIRRELVM v) {
 
 void pushScriptHandle(HSQUIRRELVM v, const void* pointer) { pushHandle(v, pointer); }
 
+void pushOwnedMemoryBlock(HSQUIRRELVM v, void* payload) {
+    pushHandle(v, payload);
+    sq_setreleasehook(v, -1, &releaseByteBlock);
+}
+
 void* scriptHandlePointer(HSQUIRRELVM v, SQInteger idx) {
     if (sq_gettype(v, idx) != OT_USERDATA) return nullptr;
     Handle h;

@@ -12,7 +12,9 @@
 void registerCairoBinding(HSQUIRRELVM v);
 
 // A zeroed MemoryBlock of `payloadSize` bytes from the engine's allocator, returned as its payload
-// pointer; null for a negative or too large size or when the allocator fails.
+// pointer; null for a negative or too large size or when the allocator fails. The binding keeps
+// a registry of its live blocks to check what scripts pass, so a block goes back only through
+// freeMemoryBlock or releaseByteBlock, never through sq_free directly.
 void* newMemoryBlock(int32_t payloadSize);
 
 // Payload size of a block made by newMemoryBlock or cairo_byteptr_create; 0 for null or for a
@@ -28,6 +30,9 @@ SQInteger releaseByteBlock(SQUserPointer payload, SQInteger size);
 
 // Pushes a new script handle (8-byte userdata) holding `pointer`, null included.
 void pushScriptHandle(HSQUIRRELVM v, const void* pointer);
+
+// Pushes a handle to a MemoryBlock with releaseByteBlock attached: the script owns it from now on.
+void pushOwnedMemoryBlock(HSQUIRRELVM v, void* payload);
 
 // The pointer held by the userdata at stack index `idx` (its first 8 bytes); null when the value
 // is no userdata or its payload is shorter than a pointer.

@@ -376,6 +376,14 @@ TEST_F(BindingVm, BlocksFreedOnceWhicheverRouteAndAtClose) {
     EXPECT_EQ(integer("cairo_byteptr_create(-1) == null ? 1 : 0"), 0);  // a handle holding null
     EXPECT_EQ(pointer("cairo_byteptr_create(-1)"), nullptr);
     EXPECT_EQ(pointer("cairo_doubleptr_create(0x7fffffff)"), nullptr);
+    // A block the editor hands over belongs to the script from then on.
+    sq_pushroottable(v);
+    sq_pushstring(v, "state", -1);
+    pushOwnedMemoryBlock(v, newMemoryBlock(5));
+    sq_newslot(v, -3, SQFalse);
+    sq_pop(v, 1);
+    EXPECT_EQ(integer("cairo_byteptr_size(state)"), 5);
+    EXPECT_EQ(liveBlockCount(), before + 4);
     sq_settop(v, 0);
     close();
     EXPECT_EQ(liveBlockCount(), before);
