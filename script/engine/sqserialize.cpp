@@ -28,6 +28,8 @@ constexpr int kMaxNesting = 200;
 // Large fields are read in pieces of this size, so memory grows only with the input that
 // actually arrives, whatever length a damaged stream announces.
 constexpr SQInteger kReadChunk = 1 << 20;
+// Fixed-size records (line infos, defaults, instructions) are read this many at a time.
+constexpr uint32_t kRecordChunk = 65536;
 // A prototype's frame: slots are 8-bit operands.
 constexpr SQInteger kMaxStackSize = MAX_FUNC_STACKSIZE + 1;
 
@@ -436,7 +438,7 @@ bool Reader::Proto(SQObjectPtr &ret, int depth) {
   }
   std::vector<uint8_t> block;
   for (uint32_t done = 0; done < nlines;) {
-    uint32_t n = nlines - done < 65536 ? nlines - done : 65536;
+    uint32_t n = nlines - done < kRecordChunk ? nlines - done : kRecordChunk;
     if (!Payload(block, n * 8)) return false;
     for (uint32_t k = 0; k < n; k++) {
       SQLineInfo li;
@@ -447,13 +449,13 @@ bool Reader::Proto(SQObjectPtr &ret, int depth) {
     done += n;
   }
   for (uint32_t done = 0; done < ndefaults;) {
-    uint32_t n = ndefaults - done < 65536 ? ndefaults - done : 65536;
+    uint32_t n = ndefaults - done < kRecordChunk ? ndefaults - done : kRecordChunk;
     if (!Payload(block, n * 4)) return false;
     for (uint32_t k = 0; k < n; k++) p.defaults.push_back((SQInteger)get_u32(&block[k * 4]));
     done += n;
   }
   for (uint32_t done = 0; done < ninstructions;) {
-    uint32_t n = ninstructions - done < 65536 ? ninstructions - done : 65536;
+    uint32_t n = ninstructions - done < kRecordChunk ? ninstructions - done : kRecordChunk;
     if (!Payload(block, n * 8)) return false;
     for (uint32_t k = 0; k < n; k++) {
       const uint8_t *b = &block[k * 8];
