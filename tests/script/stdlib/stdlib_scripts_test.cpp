@@ -99,3 +99,33 @@ INSTANTIATE_TEST_SUITE_P(Scripts, StdlibScript, ::testing::ValuesIn(scripts()),
                          [](const auto &info) { return info.param; });
 
 }  // namespace
+
+namespace {
+
+TEST(FileWrappers, RefuseNullHandlesBadSizesAndOrigins) {
+  fs::path p = fs::temp_directory_path() / ("vexo_fwrap_" + std::to_string(getpid()));
+  SQFILE f = sqstd_fopen(p.string().c_str(), "wb+");
+  ASSERT_NE(f, nullptr);
+  char buf[8] = "abcdefg";
+  EXPECT_EQ(sqstd_fwrite(buf, 1, 7, f), 7);
+  EXPECT_EQ(sqstd_fwrite(buf, -1, 7, f), 0);
+  EXPECT_EQ(sqstd_fwrite(buf, 1, -7, f), 0);
+  EXPECT_EQ(sqstd_fseek(f, 0, 7), -1);
+  EXPECT_EQ(sqstd_fseek(f, -1, SQ_SEEK_SET), -1);
+  EXPECT_EQ(sqstd_fseek(f, -2, SQ_SEEK_END), 0);
+  EXPECT_EQ(sqstd_ftell(f), 5);
+  EXPECT_EQ(sqstd_fread(buf, 1, -1, f), 0);
+  EXPECT_EQ(sqstd_fread(buf, 1, 8, f), 2);
+  EXPECT_NE(sqstd_feof(f), 0);
+  EXPECT_EQ(sqstd_fclose(f), 0);
+  EXPECT_EQ(sqstd_fopen((p / "sub").string().c_str(), "rb"), nullptr);
+  EXPECT_EQ(sqstd_fread(buf, 1, 1, nullptr), 0);
+  EXPECT_EQ(sqstd_fwrite(buf, 1, 1, nullptr), 0);
+  EXPECT_EQ(sqstd_fseek(nullptr, 0, SQ_SEEK_SET), -1);
+  EXPECT_EQ(sqstd_ftell(nullptr), -1);
+  EXPECT_EQ(sqstd_fflush(nullptr), -1);
+  EXPECT_EQ(sqstd_fclose(nullptr), -1);
+  fs::remove(p);
+}
+
+}  // namespace
