@@ -280,6 +280,26 @@ TEST_F(Engine, ScriptsThatWouldCrashStockGiveDefinedResults) {
   for (const Case &c : cases) EXPECT_EQ(c.expected, Run(c.src)) << c.src;
 }
 
+TEST_F(Engine, CycleCollectorCountsAndFreesUnreachableObjects) {
+  struct Case {
+    const char *src;
+    const char *expected;
+  } cases[] = {
+      {"var a = {}\na.self := a\nvar w = a.weakref()\na = null\nprint(collectgarbage() + \" \" + (w.ref() == null))",
+       "1 true"},
+      {"var a = [], b = [a]\na.append(b)\na = null\nb = null\nprint(collectgarbage())", "2"},
+      {"class N { next = null; } var x = N(), y = N()\nx.next = y\ny.next = x\nx = null\ny = null\n"
+       "print(collectgarbage())",
+       "2"},
+      {"var keep = {}\nkeep.self := keep\nprint(collectgarbage() + \" \" + keep.self.len())", "0 1"},
+      // Objects reached only from a suspended thread survive.
+      {"var t = newthread(function() { var c = {}; c.me := c; suspend(c); return c.len(); })\n"
+       "t.call()\ncollectgarbage()\nprint(t.wakeup())",
+       "1"},
+  };
+  for (const Case &c : cases) EXPECT_EQ(c.expected, Run(c.src)) << c.src;
+}
+
 TEST_F(Engine, LongChainsAreReleasedAndWalkedWithoutDeepRecursion) {
   // A linked list of a million tables: dropping it must not recurse a million times.
   EXPECT_EQ("done", Run("var head = null; for (var i = 0; i < 1000000; i++) head = { next = head };\n"
