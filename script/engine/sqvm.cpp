@@ -1611,6 +1611,28 @@ exception_restore:
         continue;
       case _OP_PREPCALLK:
       case _OP_PREPCALL: {
+        if (_i_.op == _OP_PREPCALLK) {
+          // Fast path: a method found directly in an instance's class or a table slot.
+          SQObjectPtr &self = STK(arg2);
+          const SQObjectPtr &k = ci->_literals[arg1];
+          SQObjectPtr *slot = NULL;
+          if (type(self) == OT_INSTANCE) {
+            SQClass *cl = _instance(self)->_class;
+            if (cl && cl->_members) {
+              SQObjectPtr *idx = cl->_members->GetSlot(k);
+              if (idx && _ismethod(*idx)) slot = &cl->_methods[_member_idx(*idx)].val;
+            }
+          } else if (type(self) == OT_TABLE) {
+            slot = _table(self)->GetSlot(k);
+            if (slot && type(*slot) == OT_WEAKREF) slot = NULL;
+          }
+          if (slot) {
+            SQObjectPtr fn = *slot;
+            STK(arg3) = self;
+            TARGET = fn;
+            continue;
+          }
+        }
         SQObjectPtr key = _i_.op == _OP_PREPCALLK ? (ci->_literals)[arg1] : STK(arg1);
         SQObjectPtr o = STK(arg2);
         SQObjectPtr val;
@@ -1637,6 +1659,19 @@ exception_restore:
           if (slot && type(*slot) != OT_WEAKREF) {
             TARGET = *slot;
             continue;
+          }
+        } else if (type(self) == OT_INSTANCE) {
+          SQInstance *in = _instance(self);
+          if (in->_class && in->_class->_members) {
+            SQObjectPtr *idx = in->_class->_members->GetSlot(key);
+            if (idx) {
+              const SQObjectPtr &o = _isfield(*idx) ? in->_values[_member_idx(*idx)]
+                                                    : in->_class->_methods[_member_idx(*idx)].val;
+              if (type(o) != OT_WEAKREF) {
+                TARGET = o;
+                continue;
+              }
+            }
           }
         }
         SQObjectPtr val;
