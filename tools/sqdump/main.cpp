@@ -26,7 +26,7 @@ int main(int argc, char **argv) {
     else path = argv[i];
   }
   if (!path) {
-    std::fprintf(stderr, "usage: sqdump [-g] script.nut\n  -g  emit line instructions (debug info)\n");
+    std::fprintf(stderr, "usage: sqdump [-g] script.nut|compiled.cnut\n  -g  emit line instructions (debug info) when compiling\n");
     return 2;
   }
   std::ifstream in(path, std::ios::binary);
@@ -41,7 +41,9 @@ int main(int argc, char **argv) {
   if (!v) return 2;
   sq_setcompilererrorhandler(v, PrintCompileError);
   std::string error;
-  SQFunctionProto *f = SqDumpCompile(v, text, path, lineinfo, &error);
+  // A compiled-script stream begins with the 16-bit tag 0xFAFA; anything else is source text.
+  bool stream = text.size() >= 2 && (unsigned char)text[0] == 0xFA && (unsigned char)text[1] == 0xFA;
+  SQFunctionProto *f = stream ? SqDumpLoadStream(v, text, &error) : SqDumpCompile(v, text, path, lineinfo, &error);
   int rc = 0;
   if (!f) {
     std::fprintf(stderr, "Error [%s]\n", error.c_str());

@@ -7,6 +7,7 @@
 #include "sqclocale.h"
 #include "sqcompiler.h"
 #include "sqfuncproto.h"
+#include "sqclosure.h"
 #include "sqobject.h"
 #include "sqstring.h"
 #include "squserdata.h"
@@ -139,6 +140,20 @@ SQInteger ReadChar(SQUserPointer up) {
   return (SQInteger)(unsigned char)(*r->text)[r->pos++];
 }
 
+struct StreamReader {
+  const std::string *bytes;
+  size_t pos;
+};
+
+SQInteger ReadBytes(SQUserPointer up, SQUserPointer buf, SQInteger size) {
+  StreamReader *r = (StreamReader *)up;
+  size_t left = r->bytes->size() - r->pos;
+  size_t n = size > 0 ? ((size_t)size < left ? (size_t)size : left) : 0;
+  std::memcpy(buf, r->bytes->data() + r->pos, n);
+  r->pos += n;
+  return (SQInteger)n;
+}
+
 }  // namespace
 
 std::string SqDumpProto(const SQFunctionProto *f) {
@@ -173,4 +188,24 @@ SQFunctionProto *SqDumpCompile(SQVM *v, const std::string &text, const char *sou
 
 void SqDumpRelease(SQFunctionProto *f) {
   if (f && --f->_uiRef == 0) sq_releaseobject(f);
+}
+
+SQFunctionProto *SqDumpLoadStream(SQVM *v, const std::string &bytes, std::string *error) {
+  StreamReader r{&bytes, 0};
+  SQInteger top = sq_gettop(v);
+  SQFunctionProto *f = nullptr;
+  if (SQ_SUCCEEDED(sq_readclosure(v, ReadBytes, &r))) {
+    HSQOBJECT o;
+    if (SQ_SUCCEEDED(sq_getstackobj(v, -1, &o)) && o._type == OT_CLOSURE &&
+        type(_closure(o)->_function) == OT_FUNCPROTO) {
+      f = _funcproto(_closure(o)->_function);
+      f->_uiRef++;
+    }
+  } else if (error) {
+    sq_getlasterror(v);
+    const SQChar *msg = nullptr;
+    *error = SQ_SUCCEEDED(sq_getstring(v, -1, &msg)) && msg ? msg : "cannot read the stream";
+  }
+  sq_settop(v, top);
+  return f;
 }

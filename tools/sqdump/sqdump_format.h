@@ -16,3 +16,5 @@ std::string SqDumpInstructions(const SQFunctionProto *f);
 SQFunctionProto *SqDumpCompile(SQVM *v, const std::string &text, const char *sourcename,
                                bool lineinfo, std::string *error);
 void SqDumpRelease(SQFunctionProto *f);
+// Loads a compiled-script stream (it begins with the bytecode stream tag); same ownership.
+SQFunctionProto *SqDumpLoadStream(SQVM *v, const std::string &bytes, std::string *error);
