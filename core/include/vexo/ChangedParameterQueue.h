@@ -6,42 +6,30 @@
 
 namespace vexo {
 
-// Writers never wait. The reader (the views' timer, one thread) sees a prefix of fully written
-// entries. Clearing after a count() removes only the entries that count() showed, so an index
-// changed between the reader's look and its clear stays queued; a clear with no count() since
-// the last one empties the queue.
+// Writers set a pending bit and never wait. The reader (the views' timer, one thread) moves
+// pending bits into its list when it looks, in the order the indices were queued. Clearing
+// after a look removes only what the look showed, so an index changed between the look and
+// the clear stays queued; a clear with no look since the last one empties the queue.
 class ChangedParameterQueue {
 public:
     static constexpr int32_t kIndices = 32;
-    static constexpr int32_t kSlots = 64;
 
-    ChangedParameterQueue();
-
-    // Queues the index unless an entry for it is queued and not yet seen; any thread, no lock.
+    // Queues the index unless it is queued and not yet shown; any thread, no lock.
     void push(int32_t index);
     // Number of entries readable through data(); reader thread only.
     int32_t count();
-    const int32_t* data() const;
-    // Removes the entries seen by the last count() (or all); reader thread only.
+    const int32_t* data() const { return list_; }
+    // Removes the entries shown by the looks since the last clear (or all); reader thread only.
     void clear();
 
 private:
-    static constexpr int32_t kNone = 0;
-    static constexpr int32_t kClaimed = -1;   // a writer is appending the entry
-    static constexpr int32_t kOverflow = -2;  // no slot was free; re-queued by clear()
-
-    void append(int32_t index);
-    int32_t published(int32_t from, int32_t end) const;
-
-    std::atomic<int32_t> entry_[kIndices];   // slot + 1 of the index's entry, or a state above
-    std::atomic<int32_t> slots_[kSlots];     // -1 until written
-    std::atomic<int32_t> reserved_{0};
-    std::atomic<int32_t> seenUpTo_{0};       // entries below were shown by count()
-    std::atomic<uint32_t> overflow_{0};
-    int32_t head_ = 0;
-    bool counted_ = false;
+    std::atomic<uint32_t> pending_{0};
+    std::atomic<uint32_t> sequence_{0};
+    std::atomic<uint32_t> queuedAt_[kIndices] = {};  // sequence of the change that queued the index
+    int32_t list_[kIndices] = {};
+    int32_t listCount_ = 0;
+    uint32_t listed_ = 0;  // bits of the indices in list_
+    bool looked_ = false;
 };
-
-static_assert(sizeof(std::atomic<int32_t>) == sizeof(int32_t) && std::atomic<int32_t>::is_always_lock_free);
 
 }  // namespace vexo
