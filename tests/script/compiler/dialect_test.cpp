@@ -97,6 +97,29 @@ TEST_F(CompilerTest, VarDeclaresLocalsAndLocalIsAName) {
   EXPECT_EQ(SqDumpInstructions(q.f), "GETK 1 0 0 0\nRETURN 1 1 0 0\nRETURN 255 0 0 0\n");
 }
 
+// Runs source text as a main chunk and returns its result as text ("<error>" on failure).
+std::string RunToString(HSQUIRRELVM v, const std::string &src) {
+  SQInteger top = sq_gettop(v);
+  std::string out = "<error>";
+  if (SQ_SUCCEEDED(sq_compilebuffer(v, src.c_str(), (SQInteger)src.size(), "run.nut", SQTrue))) {
+    sq_pushroottable(v);
+    if (SQ_SUCCEEDED(sq_call(v, 1, SQTrue, SQTrue))) {
+      sq_tostring(v, -1);
+      const SQChar *s = nullptr;
+      if (SQ_SUCCEEDED(sq_getstring(v, -1, &s)) && s) out = s;
+    }
+  }
+  sq_settop(v, top);
+  return out;
+}
+
+TEST_F(CompilerTest, ColonEqualsCreatesSlotsAndLessMinusCompares) {
+  EXPECT_EQ(RunToString(vm_, "var t = {}\nt.k := 5\nreturn t.k"), "5");
+  EXPECT_EQ(RunToString(vm_, "var t = {k = -7}\nreturn t.k <- 5"), "true");
+  EXPECT_EQ(RunToString(vm_, "var t = {k = 1}\nreturn t.k <-5"), "false");
+  EXPECT_EQ(RunToString(vm_, "var local = 41\nlocal += 1\nreturn local"), "42");
+}
+
 class Embed : public CompilerTest {
  protected:
   void SetUp() override {
