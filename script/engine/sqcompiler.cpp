@@ -26,10 +26,14 @@ const SQInteger DEREF_FIELD = -2;
 // error long before the C stack runs out.
 const int kMaxNesting = 400;
 
+// What the expression parsed last refers to, so that an assignment, call, increment or delete
+// that follows knows what to emit.
 struct ExpState {
-  bool _class_or_delete = false;
+  bool _class_or_delete = false;  // the final field is created or deleted, not read
   bool _funcarg = false;
-  bool _freevar = false;
+  bool _freevar = false;          // an outer value or constant: not assignable
+  // A local's slot, DEREF_FIELD when object and key are on the target stack, or DEREF_NO_DEREF
+  // for a plain value.
   SQInteger _deref = DEREF_NO_DEREF;
 };
 
