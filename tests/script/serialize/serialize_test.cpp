@@ -219,6 +219,22 @@ TEST_F(EmbedFiles, PayloadTravelsAsUserdataLiteral) {
   }
 }
 
+TEST_F(EmbedFiles, LargePayloadSurvivesPieceWiseReading) {
+  std::string big(3 * 1024 * 1024 + 17, '\0');
+  for (size_t i = 0; i < big.size(); i++) big[i] = (char)(i * 131 + (i >> 12));
+  std::string path = make("big.bin", big);
+  Bytes s;
+  ASSERT_TRUE(compile_to_stream("return embed \"" + path + "\";", "big.nut", s));
+  Vm vm(false);
+  ASSERT_TRUE(SQ_SUCCEEDED(read_closure(vm.v, s))) << vm.LastError();
+  sq_pushroottable(vm.v);
+  ASSERT_TRUE(SQ_SUCCEEDED(sq_call(vm.v, 1, SQTrue, SQTrue)));
+  SQUserPointer p = nullptr, tag = nullptr;
+  ASSERT_TRUE(SQ_SUCCEEDED(sq_getuserdata(vm.v, -1, &p, &tag)));
+  ASSERT_EQ(sq_getsize(vm.v, -1), (SQInteger)big.size());
+  EXPECT_EQ(memcmp(p, big.data(), big.size()), 0);
+}
+
 TEST_F(EmbedFiles, EachEmbedIsItsOwnObjectAfterLoading) {
   std::string path = make("same.bin", "abc");
   Bytes s;
