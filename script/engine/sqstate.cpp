@@ -26,6 +26,7 @@ SQSharedState::SQSharedState() {
   _notifyallexceptions = false;
   _totalnativecalls = 0;
   _closing = false;
+  _opsleft = -1;
   _scratchpad = NULL;
   _scratchpadsize = 0;
   _gc_chain = NULL;

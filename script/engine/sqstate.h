@@ -100,6 +100,9 @@ struct SQSharedState {
   // VM re-entries in progress across every VM of this state (bounds C stack use).
   SQInteger _totalnativecalls;
   bool _closing;
+  // Loop iterations and calls left before "execution budget exhausted"; -1 = unlimited.
+  // Internal (used by the fuzz harness), not part of the public API.
+  long long _opsleft;
 
  private:
   SQChar *_scratchpad;

@@ -612,6 +612,7 @@ bool SQVM::StartCall(SQClosure *closure, SQInteger target, SQInteger args, SQInt
   const SQInteger paramssize = func->_nparameters;
   const SQInteger newtop = stackbase + func->_stacksize;
   SQInteger nargs = args;
+  if (_sharedstate->_opsleft >= 0 && !ChargeBudget()) return false;
   if (!EnsureStack(newtop + func->_stacksize)) return false;
   if (paramssize != nargs) {
     SQInteger ndef = func->_ndefaultparams;
@@ -1793,13 +1794,20 @@ exception_restore:
         STK(arg2) = STK(arg3);
         continue;
       case _OP_JMP:
+        if (sarg1 < 0 && _sharedstate->_opsleft >= 0) _GUARD(ChargeBudget());
         ci->_ip += (sarg1);
         continue;
       case _OP_JNZ:
-        if (!SQIsFalse(STK(arg0))) ci->_ip += (sarg1);
+        if (!SQIsFalse(STK(arg0))) {
+          if (sarg1 < 0 && _sharedstate->_opsleft >= 0) _GUARD(ChargeBudget());
+          ci->_ip += (sarg1);
+        }
         continue;
       case _OP_JZ:
-        if (SQIsFalse(STK(arg0))) ci->_ip += (sarg1);
+        if (SQIsFalse(STK(arg0))) {
+          if (sarg1 < 0 && _sharedstate->_opsleft >= 0) _GUARD(ChargeBudget());
+          ci->_ip += (sarg1);
+        }
         continue;
       case _OP_LOADFREEVAR: {
         SQClosure *c = _closure(ci->_closure);

@@ -149,6 +149,16 @@ struct SQVM : public CHAINABLE_OBJ {
   bool _inhook;
   // Nesting of delegate-chain lookups (bounded so that long chains cannot exhaust the C stack).
   SQInteger _lookupdepth;
+  bool ChargeBudget() {
+    long long &left = _sharedstate->_opsleft;
+    if (left < 0) return true;
+    if (left == 0) {
+      Raise_Error(_SC("execution budget exhausted"));
+      return false;
+    }
+    left--;
+    return true;
+  }
 };
 
 struct AutoDec {
