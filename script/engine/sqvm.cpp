@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <cmath>
+#include <vector>
 
 #include "sqpcheader.h"
 #include "sqarray.h"
@@ -25,14 +26,56 @@
 
 // ---- reserved memory ---------------------------------------------------------
 
+// Reserved regions are recycled: threads come and go often, and a fresh mapping costs
+// system calls. Pages a region used heavily are handed back before it is cached.
+namespace {
+struct RegionCache {
+  struct Region {
+    void *p;
+    size_t bytes;
+  };
+  std::vector<Region> free;
+  RegionCache();
+  ~RegionCache();
+};
+// Whether this thread's cache still exists (VMs closed from static destructors run after it).
+thread_local bool g_regionsalive = false;
+thread_local RegionCache g_regions;
+RegionCache::RegionCache() { g_regionsalive = true; }
+RegionCache::~RegionCache() {
+  g_regionsalive = false;
+  for (const Region &r : free) munmap(r.p, r.bytes);
+}
+const size_t kMaxCachedRegions = 16;
+const size_t kKeepTouchedBytes = 256 * 1024;
+}  // namespace
+
 static void *ReserveRegion(size_t bytes) {
+  std::vector<RegionCache::Region> &cache = g_regions.free;  // constructs the cache on first use
+  for (size_t i = cache.size(); i-- > 0;) {
+    if (cache[i].bytes == bytes) {
+      void *p = cache[i].p;
+      cache.erase(cache.begin() + (long)i);
+      return p;
+    }
+  }
   void *p = mmap(NULL, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   return p == MAP_FAILED ? NULL : p;
 }
 
+static void ReleaseRegion(void *p, size_t bytes, size_t touched) {
+  if (!p) return;
+  if (g_regionsalive && g_regions.free.size() < kMaxCachedRegions) {
+    if (touched > kKeepTouchedBytes) madvise(p, touched < bytes ? touched : bytes, MADV_DONTNEED);
+    g_regions.free.push_back({p, bytes});
+    return;
+  }
+  munmap(p, bytes);
+}
+
 SQStack::~SQStack() {
   resize(0);
-  if (_vals) munmap(_vals, _mapped);
+  ReleaseRegion(_vals, _mapped, (size_t)_highwater * sizeof(SQObjectPtr));
 }
 
 bool SQStack::Reserve(SQInteger capacity) {
@@ -50,6 +93,7 @@ bool SQStack::resize(SQInteger n) {
   if (n > _capacity) return false;
   while (_size < n) new (&_vals[_size++]) SQObjectPtr();
   while (_size > n) _vals[--_size].~SQObjectPtr();
+  if (_size > _highwater) _highwater = _size;
   return true;
 }
 
@@ -72,6 +116,7 @@ SQVM::SQVM(SQSharedState *ss) {
   _callsstacksize = 0;
   _alloccallsstacksize = 0;
   _callsmapped = 0;
+  _callshighwater = 0;
   _top = 0;
   _stackbase = 0;
   ci = NULL;
@@ -95,7 +140,7 @@ void SQVM::Finalize() {
 SQVM::~SQVM() {
   Finalize();
   _stack.resize(0);
-  if (_callsstack) munmap(_callsstack, _callsmapped);
+  ReleaseRegion(_callsstack, _callsmapped, sizeof(CallInfo) * (size_t)_callshighwater);
   REMOVE_FROM_CHAIN(&_ss(this)->_gc_chain, this);
 }
 
@@ -151,6 +196,7 @@ bool SQVM::PushCallInfo(const CallInfo &nci) {
   }
   ci = new (&_callsstack[_callsstacksize]) CallInfo(nci);
   _callsstacksize++;
+  if (_callsstacksize > _callshighwater) _callshighwater = _callsstacksize;
   return true;
 }
 

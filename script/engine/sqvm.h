@@ -17,7 +17,7 @@ void sq_base_register(HSQUIRRELVM v);
 // A stack of values reserved once at its maximum size and filled lazily, so it never
 // moves: references into it survive calls that make it deeper (also inside metamethods).
 struct SQStack {
-  SQStack() : _vals(nullptr), _size(0), _capacity(0), _mapped(0) {}
+  SQStack() : _vals(nullptr), _size(0), _capacity(0), _highwater(0), _mapped(0) {}
   ~SQStack();
   bool Reserve(SQInteger capacity);
   // Constructs or destroys values so that `n` slots exist; false beyond the capacity.
@@ -28,6 +28,7 @@ struct SQStack {
   SQObjectPtr *_vals;
   SQInteger _size;
   SQInteger _capacity;
+  SQInteger _highwater;  // most slots ever constructed
   size_t _mapped;
 };
 
@@ -130,6 +131,7 @@ struct SQVM : public CHAINABLE_OBJ {
   SQInteger _callsstacksize;
   SQInteger _alloccallsstacksize;  // frames the reserved call stack can hold
   size_t _callsmapped;
+  SQInteger _callshighwater;
   bool PushCallInfo(const CallInfo &nci);
   void PopCallInfo();
 
