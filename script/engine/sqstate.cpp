@@ -295,10 +295,10 @@ SQChar *SQSharedState::GetScratchPad(SQInteger size) {
   SQInteger newsize;
   if (size > 0) {
     if (_scratchpadsize < size) {
-      newsize = size + (size >> 1);
+      newsize = size > 0x50000000 ? size : size + (size >> 1);
       _scratchpad = (SQChar *)SQ_REALLOC(_scratchpad, _scratchpadsize, newsize);
       _scratchpadsize = newsize;
-    } else if (_scratchpadsize >= (size << 5)) {
+    } else if ((long long)_scratchpadsize >= ((long long)size << 5)) {
       newsize = _scratchpadsize >> 1;
       _scratchpad = (SQChar *)SQ_REALLOC(_scratchpad, _scratchpadsize, newsize);
       _scratchpadsize = newsize;

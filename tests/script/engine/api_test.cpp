@@ -273,6 +273,9 @@ TEST_F(Engine, ScriptsThatWouldCrashStockGiveDefinedResults) {
       {"print(\"%s%n%d\")", "%s%n%d"},
       {"throw \"%s%s%s%n\"", "ERR:%s%s%s%n"},
       {"var t = {}\nt[\"%s%n\"]", "ERR:the index '%s%n' does not exist"},
+      // Strings stop growing at the length bound (the scratch buffer must never shrink below
+      // a large request).
+      {"var s = \"\"\nfor (var i = 0; i < 40; i++) s += s + \" \"", "ERR:string too long"},
       // Oversized requests are refused.
       {"array(-1)", "ERR:negative size"},
       {"[1].resize(-1)", "ERR:negative size"},
