@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   sqstd_register_stringlib(v);
 #endif
   sq_pop(v, 1);
-  _ss(v)->_opsleft = 20000;
+  _ss(v)->_opsleft = 4000;
   if (SQ_SUCCEEDED(sq_compilebuffer(v, (const SQChar *)data, (SQInteger)size, "fuzz", SQFalse))) {
     sq_pushroottable(v);
     sq_call(v, 1, SQFalse, SQFalse);
