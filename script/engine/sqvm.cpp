@@ -242,10 +242,11 @@ void SQVM::Pop(SQInteger n) {
 }
 void SQVM::Remove(SQInteger n) {
   n = (n >= 0) ? n + _stackbase - 1 : _top + n;
-  for (SQInteger i = n; i < _top; i++) {
+  if (n < 0 || n >= _top) return;
+  for (SQInteger i = n; i < _top - 1; i++) {
     _stack[i] = _stack[i + 1];
   }
-  _stack[_top].Null();
+  _stack[_top - 1].Null();
   _top--;
 }
 SQObjectPtr &SQVM::Top() { return _stack[_top - 1]; }

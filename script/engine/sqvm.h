@@ -169,8 +169,15 @@ struct AutoDec {
   SQInteger *_n;
 };
 
+// A stack slot by API index; an index outside the stack yields a scratch null slot
+// instead of memory outside it.
 inline SQObjectPtr &stack_get(HSQUIRRELVM v, SQInteger idx) {
-  return ((idx >= 0) ? (v->GetAt(idx + v->_stackbase - 1)) : (v->GetUp(idx)));
+  SQInteger abs = (idx >= 0) ? (idx + v->_stackbase - 1) : (v->_top + idx);
+  if (abs < 0 || abs >= v->_stack.size()) {
+    v->temp_reg.Null();
+    return v->temp_reg;
+  }
+  return v->_stack[abs];
 }
 
 #define _ss(_vm_) (_vm_)->_sharedstate
