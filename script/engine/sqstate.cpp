@@ -174,7 +174,13 @@ SQSharedState::~SQSharedState() {
     _systemstrings->back().Null();
     _systemstrings->pop_back();
   }
-  if (type(_root_vm) == OT_THREAD) _thread(_root_vm)->Finalize();
+  // The root VM stays allocated until every release hook has run: hooks may still ask it
+  // for its foreign pointer.
+  SQVM *root = type(_root_vm) == OT_THREAD ? _thread(_root_vm) : NULL;
+  if (root) {
+    root->_uiRef++;
+    root->Finalize();
+  }
   _root_vm.Null();
   _table_default_delegate.Null();
   _array_default_delegate.Null();
@@ -199,6 +205,7 @@ SQSharedState::~SQSharedState() {
     SQCollectable *t = all[i];
     if (--t->_uiRef == 0) sq_releaseobject(t);
   }
+  if (root && --root->_uiRef == 0) sq_releaseobject(root);
   // Objects still referenced from outside the engine cannot outlive it.
   while (_gc_chain) {
     _gc_chain->_uiRef++;

@@ -108,6 +108,13 @@ SQInteger CountRelease(SQUserPointer, SQInteger) {
   return 0;
 }
 
+HSQUIRRELVM g_hookvm = nullptr;
+void *g_hookforeign = nullptr;
+SQInteger ForeignRelease(SQUserPointer, SQInteger) {
+  g_hookforeign = sq_getforeignptr(g_hookvm);
+  return 0;
+}
+
 TEST(EngineClose, ReleaseHooksRunAtTheLatestAtClose) {
   g_released = 0;
   HSQUIRRELVM v = sq_open(1024);
@@ -136,6 +143,29 @@ TEST(EngineClose, ReleaseHooksRunAtTheLatestAtClose) {
   EXPECT_EQ(0, g_released);
   sq_close(v);
   EXPECT_EQ(3, g_released);
+}
+
+TEST(EngineClose, HooksRunningAtCloseCanStillAskTheVmForItsForeignPointer) {
+  int owner = 0;
+  HSQUIRRELVM v = sq_open(1024);
+  g_hookvm = v;
+  g_hookforeign = nullptr;
+  sq_setforeignptr(v, &owner);
+  // In a cycle, so that it is freed only by the final collection at close.
+  sq_pushroottable(v);
+  sq_pushstring(v, "cyc", -1);
+  sq_newtable(v);
+  sq_pushstring(v, "self", -1);
+  sq_push(v, -2);
+  sq_newslot(v, -3, SQFalse);
+  sq_pushstring(v, "ud", -1);
+  sq_newuserdata(v, 8);
+  sq_setreleasehook(v, -1, ForeignRelease);
+  sq_newslot(v, -3, SQFalse);
+  sq_newslot(v, -3, SQFalse);
+  sq_pop(v, 1);
+  sq_close(v);
+  EXPECT_EQ(&owner, g_hookforeign);
 }
 
 TEST(EngineClose, CollectorFreesUnreachableCyclesAndRunsHooks) {
