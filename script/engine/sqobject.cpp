@@ -171,6 +171,7 @@ void SQString::Release() { REMOVE_STRING(_sharedstate, this); }
 
 SQInteger SQString::Next(const SQObjectPtr &refpos, SQObjectPtr &outkey, SQObjectPtr &outval) {
   SQInteger idx = (SQInteger)TranslateIndex(refpos);
+  if (idx < 0) return -1;
   while (idx < _len) {
     outkey = (SQInteger)idx;
     outval = SQInteger(_val[idx]);

@@ -1355,7 +1355,7 @@ bool SQVM::FOREACH_OP(SQObjectPtr &o1, SQObjectPtr &o2, SQObjectPtr &o3, SQObjec
       if (_generator(o1)->_state == SQGenerator::eSuspended) {
         SQInteger idx = 0;
         if (type(o4) == OT_INTEGER) {
-          idx = _integer(o4) + 1;
+          idx = (SQInteger)((SQUnsignedInteger)_integer(o4) + 1u);
         }
         o2 = idx;
         o4 = idx;
