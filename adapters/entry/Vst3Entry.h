@@ -5,9 +5,10 @@
 
 namespace vexo {
 
-// The product's VST3 class identifier as four words (memory order: each word big-endian).
-constexpr Steinberg::uint32 kVst3ClassIdWords[4] = {0x9C1E5A47, 0x3D2B4F86, 0xA1E07C53, 0x6B8D24F1};
-constexpr char kVst3ClassId[16] = VEXO_VST3_IID(0x9C1E5A47, 0x3D2B4F86, 0xA1E07C53, 0x6B8D24F1);
+// The product's VST3 class identifier as four words (memory order: each word big-endian); the
+// same identifier as the description table's "vst3uuid".
+constexpr Steinberg::uint32 kVst3ClassIdWords[4] = {0x5A1C7E40, 0x3B9D4F62, 0x8E17C0DE, 0x0B7A5E11};
+constexpr char kVst3ClassId[16] = VEXO_VST3_IID(0x5A1C7E40, 0x3B9D4F62, 0x8E17C0DE, 0x0B7A5E11);
 constexpr const char* kVendorName = "Orlen Brask";
 constexpr const char* kVendorUrl = "https://www.orlenbrask.com/vexolimiter";
 constexpr const char* kVendorEmail = "mailto:support@orlenbrask.com";

@@ -5,6 +5,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <random>
@@ -146,6 +147,28 @@ TEST(Vst3Bundle, FactoryAndClassInformation) {
   EXPECT_STREQ(c2.sdkVersion, "VST 3.0.2");
   EXPECT_EQ(f2->getClassInfo2(1, &c2), kInvalidArgument);
   EXPECT_EQ(f->getFactoryInfo(nullptr), kInvalidArgument);
+}
+
+// The class the factory offers is the one the plug-in's description table names, so every
+// registration of the product carries one identifier.
+TEST(Vst3Bundle, ClassIdentifierIsTheProductsOwn) {
+  Loaded l;
+  ASSERT_TRUE(l.module);
+  auto create = reinterpret_cast<vexo::PluginInterface* (*)()>(l.module->symbol("createToolkitPlugin"));
+  ASSERT_NE(create, nullptr);
+  vexo::PluginInterface* plugin = create();
+  ASSERT_NE(plugin, nullptr);
+  const char* text = plugin->getInfo("vst3uuid");
+  ASSERT_NE(text, nullptr);
+  std::string hex;
+  for (const char* p = text; *p != 0; ++p)
+    if (*p != '-') hex += *p;
+  plugin->destroy();
+  ASSERT_EQ(hex.size(), 32u) << text;
+  char words[33];
+  for (int i = 0; i < 16; ++i)
+    std::snprintf(words + 2 * i, 3, "%02X", static_cast<unsigned char>(l.cid[i]));
+  EXPECT_EQ(std::string(words), hex);
 }
 
 TEST(Vst3Bundle, FactoryIsSharedAndAFreshOneFollowsTheLastRelease) {
