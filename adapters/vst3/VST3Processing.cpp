@@ -78,12 +78,18 @@ tresult VST3WrapperEffect::process(ProcessData* data) {
   applyEvents(data->inputEvents);
   int64_t samplePosition = applyTransport(data->processContext);
 
-  int32 hostIn = 0, hostOut = 0;
-  if (data->inputs != nullptr)
-    for (int32 b = 0; b < data->numInputs; ++b) hostIn += std::max(data->inputs[b].numChannels, 0);
-  if (data->outputs != nullptr)
-    for (int32 b = 0; b < data->numOutputs; ++b) hostOut += std::max(data->outputs[b].numChannels, 0);
-  if (hostIn > kMaxHostChannels || hostOut > kMaxHostChannels) return kResultFalse;
+  // Counted wide and stopped at the limit: a host's claimed counts must not overflow the sum.
+  auto tooManyChannels = [](const AudioBusBuffers* buses, int32 count) {
+    if (buses == nullptr) return false;
+    int64_t channels = 0;
+    for (int32 b = 0; b < count; ++b) {
+      channels += std::max(buses[b].numChannels, 0);
+      if (channels > kMaxHostChannels) return true;
+    }
+    return false;
+  };
+  if (tooManyChannels(data->inputs, data->numInputs) || tooManyChannels(data->outputs, data->numOutputs))
+    return kResultFalse;
 
   // A block of zero frames only flushes parameter changes.
   if (data->numSamples > 0) {

@@ -496,6 +496,33 @@ TEST(Vst3Processing, TooManyChannelsAnd64BitAreRefused) {
   EXPECT_TRUE(h.fake->processCalls.empty());
 }
 
+TEST(Vst3Processing, ChannelCountsThatOverflowWhenSummedAreRefused) {
+  Host h;
+  ASSERT_EQ(h.start(), kResultOk);
+  std::vector<float> a(8, 0.5f), b(8, 0.5f);
+  float* channels[] = {a.data(), b.data()};
+  // Each bus alone claims more than any host has; their sum does not fit in 32 bits.
+  for (int32 claimed : {INT32_MAX, INT32_MAX / 2 + 1}) {
+    AudioBusBuffers buses[2] = {};
+    for (AudioBusBuffers& bus : buses) {
+      bus.numChannels = claimed;
+      bus.channelBuffers32 = channels;
+    }
+    ProcessData data{};
+    data.symbolicSampleSize = kSample32;
+    data.numSamples = 8;
+    data.numInputs = 2;
+    data.inputs = buses;
+    EXPECT_EQ(h.proc->process(&data), kResultFalse) << claimed;
+    data.numInputs = 0;
+    data.inputs = nullptr;
+    data.numOutputs = 2;
+    data.outputs = buses;
+    EXPECT_EQ(h.proc->process(&data), kResultFalse) << claimed;
+  }
+  EXPECT_TRUE(h.fake->processCalls.empty());
+}
+
 TEST(Vst3Processing, ZeroFrameFlushAppliesParametersWithoutAudio) {
   Host h;
   ASSERT_EQ(h.start(), kResultOk);
