@@ -39,6 +39,15 @@ std::string bytes(const fs::path& p) {
   return s.str();
 }
 
+// A file's bytes with the PEAK chunk's time stamp (seconds, at offset 12 of the chunk) zeroed:
+// two runs that straddle a second boundary still write the same audio.
+std::string audioBytes(const fs::path& p) {
+  std::string b = bytes(p);
+  const std::size_t peak = b.find("PEAK");
+  if (peak != std::string::npos && peak + 16 <= b.size()) b.replace(peak + 12, 4, 4, '\0');
+  return b;
+}
+
 void writeInput(const fs::path& path, int channels, int format) {
   SF_INFO info{};
   info.samplerate = 48000;
@@ -86,7 +95,7 @@ TEST_F(HostThroughVst3, SameFilesAndReportAsTheToolkitLoader) {
     ASSERT_EQ(v.status, 0) << v.err;
     EXPECT_EQ(v.err, "");
     EXPECT_EQ(v.out, t.out) << c.args;
-    EXPECT_EQ(bytes(dir_ / "vst3" / "out.wav"), bytes(dir_ / "toolkit" / "out.wav")) << c.args;
+    EXPECT_EQ(audioBytes(dir_ / "vst3" / "out.wav"), audioBytes(dir_ / "toolkit" / "out.wav")) << c.args;
   }
   HostRun t = runHost(dir_ / "toolkit", "--loader toolkit --list");
   HostRun v = runHost(dir_ / "vst3", "--loader vst3 --list");
@@ -107,8 +116,8 @@ TEST_F(HostThroughVst3, StateSavedAndLoadedThroughTheComponent) {
   ASSERT_EQ(loaded.status, 0) << loaded.err;
   HostRun bare = runHost(dir_, "in.wav bare.wav --load-state toolkit.state");
   ASSERT_EQ(bare.status, 0) << bare.err;
-  EXPECT_EQ(bytes(dir_ / "loaded.wav"), bytes(dir_ / "set.wav"));
-  EXPECT_EQ(bytes(dir_ / "bare.wav"), bytes(dir_ / "set.wav"));
+  EXPECT_EQ(audioBytes(dir_ / "loaded.wav"), audioBytes(dir_ / "set.wav"));
+  EXPECT_EQ(audioBytes(dir_ / "bare.wav"), audioBytes(dir_ / "set.wav"));
   EXPECT_NE(loaded.out.find("Release:     20.0ms"), std::string::npos) << loaded.out;
 
   std::ofstream(dir_ / "short.state") << "Siz";
