@@ -14,6 +14,9 @@
 // Containers made by scripts are capped so that a single call cannot ask for gigabytes.
 #define MAX_SCRIPT_ARRAY (1 << 24)
 
+// Large allocations count against the execution budget when one is set (fuzzing).
+static bool Charge(HSQUIRRELVM v, long long units) { return _ss(v)->_opsleft < 0 || v->ChargeBudget(units); }
+
 static bool str2num(const SQChar *s, SQObjectPtr &res) {
   SQChar *end;
   if (strstr(s, _SC("."))) {
@@ -185,6 +188,7 @@ static SQInteger base_array(HSQUIRRELVM v) {
   SQInteger n = tointeger(size);
   if (n < 0) return sq_throwerror(v, _SC("negative size"));
   if (n > MAX_SCRIPT_ARRAY) return sq_throwerror(v, _SC("not enough memory"));
+  if (!Charge(v, n >> 10)) return SQ_ERROR;
   if (sq_gettop(v) > 2) {
     a = SQArray::Create(_ss(v), 0);
     a->Resize(n, stack_get(v, 3));
@@ -362,6 +366,7 @@ static SQInteger array_extend(HSQUIRRELVM v) {
   SQObjectPtr a = stack_get(v, 1), b = stack_get(v, 2);
   if ((SQInteger)_array(a)->Size() + _array(b)->Size() > MAX_SCRIPT_ARRAY)
     return sq_throwerror(v, _SC("not enough memory"));
+  if (!Charge(v, _array(b)->Size() >> 10)) return SQ_ERROR;
   _array(a)->Extend(_array(b));
   return 0;
 }
@@ -408,6 +413,7 @@ static SQInteger array_resize(HSQUIRRELVM v) {
     SQInteger n = tointeger(nsize);
     if (n < 0) return sq_throwerror(v, _SC("negative size"));
     if (n > MAX_SCRIPT_ARRAY) return sq_throwerror(v, _SC("not enough memory"));
+    if (!Charge(v, n >> 10)) return SQ_ERROR;
     if (sq_gettop(v) > 2) fill = stack_get(v, 3);
     _array(o)->Resize(n, fill);
     return 0;
@@ -516,6 +522,7 @@ static SQInteger array_slice(HSQUIRRELVM v) {
   if (eidx < sidx) return sq_throwerror(v, _SC("wrong indexes"));
   if (eidx > alen) return sq_throwerror(v, _SC("slice out of range"));
   if ((long long)eidx - (long long)sidx > MAX_SCRIPT_ARRAY) return sq_throwerror(v, _SC("slice out of range"));
+  if (!Charge(v, ((long long)eidx - sidx) >> 10)) return SQ_ERROR;
   SQArray *arr = SQArray::Create(_ss(v), eidx - sidx);
   SQObjectPtr hold(arr);
   SQObjectPtr t;
@@ -559,6 +566,7 @@ static SQInteger string_slice(HSQUIRRELVM v) {
   if (eidx > slen) return sq_throwerror(v, _SC("slice out of range"));
   // A start still before the string after counting from the end is refused, not read.
   if (sidx < 0) return sq_throwerror(v, _SC("slice out of range"));
+  if (!Charge(v, (eidx - sidx) >> 12)) return SQ_ERROR;
   v->Push(SQObjectPtr(SQString::Create(_ss(v), &_stringval(o)[sidx], eidx - sidx)));
   return 1;
 }
@@ -588,6 +596,7 @@ static SQChar c_toupper(SQChar c) { return (c >= 'a' && c <= 'z') ? (SQChar)(c -
   static SQInteger string_##func(HSQUIRRELVM v) {                    \
     SQObjectPtr str = stack_get(v, 1);                               \
     SQInteger len = _string(str)->_len;                              \
+    if (!Charge(v, len >> 12)) return SQ_ERROR;                      \
     const SQChar *sThis = _stringval(str);                           \
     SQChar *sNew = (_ss(v)->GetScratchPad(rsl(len + 1)));            \
     for (SQInteger i = 0; i < len; i++) sNew[i] = c_##func(sThis[i]); \

@@ -387,6 +387,8 @@ bool SQVM::StringCat(const SQObjectPtr &str, const SQObjectPtr &obj, SQObjectPtr
     Raise_Error(_SC("string too long"));
     return false;
   }
+  // Under an execution budget, copying costs one unit per 4 KiB.
+  if (_sharedstate->_opsleft >= 0 && !ChargeBudget(((long long)l + ol) >> 12)) return false;
   SQChar *s = _sp(rsl(l + ol + 1));
   memcpy(s, _stringval(a), rsl(l));
   memcpy(s + l, _stringval(b), rsl(ol));

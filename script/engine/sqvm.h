@@ -151,14 +151,15 @@ struct SQVM : public CHAINABLE_OBJ {
   bool _inhook;
   // Nesting of delegate-chain lookups (bounded so that long chains cannot exhaust the C stack).
   SQInteger _lookupdepth;
-  bool ChargeBudget() {
+  bool ChargeBudget(long long cost = 1) {
     long long &left = _sharedstate->_opsleft;
     if (left < 0) return true;
-    if (left == 0) {
+    if (left < cost) {
+      left = 0;
       Raise_Error(_SC("execution budget exhausted"));
       return false;
     }
-    left--;
+    left -= cost;
     return true;
   }
 };
