@@ -173,7 +173,7 @@ template <typename T> void readArg(HSQUIRRELVM v, SQInteger idx, T& out) {
 
 // ---- checks ------------------------------------------------------------------------------
 
-enum class Refusal { None, NullPointer, TooSmall, WrongKind };
+enum class Refusal { None, NullPointer, TooSmall, WrongKind, OutOfRange };
 
 template <typename T> Refusal checkPointer(T p, bool nullable, size_t needed) {
     constexpr ArgClass c = argClass<T>();
@@ -219,6 +219,27 @@ Refusal checkArgs(const Tuple& args, std::index_sequence<I...>) {
     Refusal r = Refusal::None;
     ((r = (r == Refusal::None ? checkOne<Fn, I>(args) : r)), ...);
     return r;
+}
+
+// cairo stores operators and contents without checking them and asserts on an unknown one
+// when it draws, which would abort the process; the other enumerations it either checks
+// itself or tolerates.
+template <typename T, typename W> constexpr bool enumerationInRange(W value) {
+    if constexpr (std::is_same_v<T, cairo_operator_t>) {
+        return value >= CAIRO_OPERATOR_CLEAR && value <= CAIRO_OPERATOR_HSL_LUMINOSITY;
+    } else if constexpr (std::is_same_v<T, cairo_content_t>) {
+        return value == CAIRO_CONTENT_COLOR || value == CAIRO_CONTENT_ALPHA ||
+               value == CAIRO_CONTENT_COLOR_ALPHA;
+    } else {
+        (void)value;
+        return true;
+    }
+}
+
+template <typename... A, typename Tuple, size_t... I>
+Refusal checkEnumerations(const Tuple& args, std::index_sequence<I...>) {
+    const bool ok = (enumerationInRange<A>(std::get<I>(args)) && ...);
+    return ok ? Refusal::None : Refusal::OutOfRange;
 }
 
 // ---- result boxing -----------------------------------------------------------------------
@@ -285,6 +306,8 @@ template <typename R, typename... A> struct Signature<R (*)(A...)> {
                 std::get<4>(args) = 1;
         } else {
             Refusal why = checkArgs<Fn>(args, std::make_index_sequence<sizeof...(A)>{});
+            if (why == Refusal::None)
+                why = checkEnumerations<A...>(args, std::make_index_sequence<sizeof...(A)>{});
             if (why != Refusal::None) return refusedResult<R, Wire<R>>(v, why);
             if constexpr (sameFn<Fn, &cairo_get_dash>()) {
                 if (knownBytes(std::get<1>(args)) / sizeof(double) <

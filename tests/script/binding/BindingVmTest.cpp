@@ -455,6 +455,43 @@ TEST_F(BindingVmSweep, EveryNativeSurvivesNullHandlesAndForeignBlocks) {
     EXPECT_EXIT(sweep(), ::testing::ExitedWithCode(0), "");
 }
 
+// Enumerations that cairo stores unchecked and asserts on when it draws: a script value
+// outside cairo's range must be refused, not abort the process at the next paint.
+class BindingVmEnums : public BindingVm {
+protected:
+    [[noreturn]] void drawWithBadEnumerations() {
+        const char* script =
+            "::s := cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 8, 8); ::cr := cairo_create(s);"
+            "cairo_set_operator(cr, 999); cairo_set_operator(cr, -1);"
+            "::op := cairo_get_operator(cr);"
+            "cairo_rectangle(cr, 0, 0, 4, 4); cairo_fill(cr); cairo_paint(cr);"
+            "cairo_push_group_with_content(cr, 999); cairo_paint(cr);"
+            "cairo_pattern_destroy(cairo_pop_group(cr));"
+            "::rec := cairo_recording_surface_create(12345, cairo_get_user_data(cr, s));"
+            "::rc := cairo_create(rec); cairo_paint(rc); cairo_destroy(rc);"
+            "cairo_set_source_surface(cr, rec, 0, 0); cairo_paint(cr);";
+        if (!run(script)) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            std::_Exit(2);
+        }
+        if (integer("op") != integer("CAIRO_OPERATOR_OVER")) std::_Exit(3);
+        std::_Exit(0);
+    }
+};
+
+TEST_F(BindingVmEnums, OutOfRangeOperatorsAndContentsAreRefused) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(drawWithBadEnumerations(), ::testing::ExitedWithCode(0), "");
+    // Values in range still reach cairo.
+    exec("::s := cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 8, 8); ::cr := cairo_create(s);"
+         "cairo_set_operator(cr, CAIRO_OPERATOR_HSL_LUMINOSITY);"
+         "cairo_push_group_with_content(cr, CAIRO_CONTENT_ALPHA);"
+         "::g := cairo_surface_get_content(cairo_get_group_target(cr));");
+    EXPECT_EQ(integer("cairo_get_operator(cr)"), integer("CAIRO_OPERATOR_HSL_LUMINOSITY"));
+    EXPECT_EQ(integer("g"), integer("CAIRO_CONTENT_ALPHA"));
+    exec("cairo_pattern_destroy(cairo_pop_group(cr)); cairo_destroy(cr); cairo_surface_destroy(s);");
+}
+
 // ---- drawing paths that must agree -------------------------------------------------------
 
 TEST_F(BindingVm, TeeTargetsAndGroupsAgreeWithDirectDrawing) {
