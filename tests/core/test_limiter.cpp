@@ -4,6 +4,10 @@
 #include <cmath>
 #include <limits>
 
+#if defined(__SSE__) || defined(__x86_64__)
+#include <xmmintrin.h>
+#endif
+
 #include "TestSupport.h"
 
 using namespace vexo;
@@ -174,6 +178,31 @@ TEST(Limiter, BadInputSampleRecoversOnceOutOfTheWindow) {
             }
             for (double x : p->limiterState().peak) ASSERT_FALSE(std::isnan(x));
         }
+}
+
+TEST(Limiter, DenormalsAreFlushedOnlyWhileTheBlockRuns) {
+#if defined(__SSE__) || defined(__x86_64__)
+    // A denormal input reads as zero inside the DSP, so it leaves the delay line as a zero; the
+    // caller's own floating-point mode is back in place after every block, whatever it was.
+    const float tiny = std::numeric_limits<float>::denorm_min() * 1000.0f;
+    const unsigned caller = _mm_getcsr();
+    for (unsigned mode : {caller & ~0x8040u, caller | 0x8040u}) {
+        for (bool mono : {false, true}) {
+            auto p = resumed(mono);
+            Channels in{std::vector<float>(200, tiny)};
+            if (!mono) in.push_back(std::vector<float>(200, -tiny));
+            _mm_setcsr(mode);
+            Channels out = runBlocks(*p, in, {50});
+            const unsigned after = _mm_getcsr();
+            _mm_setcsr(caller);
+            EXPECT_EQ(after, mode) << "mono " << mono;
+            for (const auto& ch : out)
+                for (size_t n = 0; n < ch.size(); ++n) ASSERT_EQ(ch[n], 0.0f) << "mono " << mono << " n " << n;
+        }
+    }
+#else
+    GTEST_SKIP() << "no MXCSR on this processor";
+#endif
 }
 
 TEST(Limiter, OutOfRangeCeilingNeverMakesFullScaleOutput) {
