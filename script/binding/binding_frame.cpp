@@ -125,9 +125,13 @@ bool fontsMayBeHeld() {
 }
 
 // cairo's process-wide caches are dropped at exit so that leak checkers see a clean heap;
-// skipped while a VM is open (its handles may still hold fonts). The font store is created at
-// a higher init priority, so this object is destroyed first, while FreeType is still up.
+// skipped while a VM is open (its handles may still hold fonts). The reset must run while the
+// store's FreeType library is up. Making sure the store exists before this object is complete
+// registers the store's exit action first, so it runs after this destructor even where
+// initialisation priorities are not available (Mach-O) and the order between translation
+// units is otherwise unspecified.
 struct ExitReset {
+    ExitReset() { FontStore::instance(); }
     ~ExitReset() {
         if (g_liveVms == 0 && !fontsMayBeHeld()) ::cairo_debug_reset_static_data();
     }
