@@ -85,6 +85,8 @@ std::unique_ptr<WavSink> createWavSink(const std::string& path, int channels, do
         return nullptr;
     }
     sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+    // The PEAK chunk carries a wall-clock timestamp; without it the same render gives the same file.
+    sf_command(file, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
     return std::make_unique<SndSink>(file, temp, path);
 }
 
