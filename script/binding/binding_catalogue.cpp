@@ -15,8 +15,8 @@ template <typename E> void emitConstant(BindingSink& sink, const char* name, E v
 }  // namespace
 
 void emitCatalogue(BindingSink& sink) {
-#define WRAP(f) emitNative<&::f>(sink, #f)
-#define OWN(f) emitNative<&own::f>(sink, #f)
+#define WRAP(f) emitNative<&::f, true>(sink, #f)
+#define OWN(f) emitNative<&own::f, false>(sink, #f)
 #define CONSTANT(c) emitConstant(sink, #c, c)
     WRAP(cairo_create);
     WRAP(cairo_reference);

@@ -2,6 +2,7 @@
 #ifndef VEXO_BINDING_WRAP_H
 #define VEXO_BINDING_WRAP_H
 
+#include <cmath>
 #include <cstring>
 #include <tuple>
 #include <type_traits>
@@ -242,6 +243,22 @@ Refusal checkEnumerations(const Tuple& args, std::index_sequence<I...>) {
     return ok ? Refusal::None : Refusal::OutOfRange;
 }
 
+// cairo loops without end on an arc of infinite radius or sweep and crashes on a NaN
+// tolerance; no cairo function has a use for a non-finite number, so none is passed on.
+// The binding's own natives handle them (or merely store them) and are not checked.
+template <typename W> bool finiteNumber(W value) {
+    if constexpr (std::is_floating_point_v<W>) return std::isfinite(value);
+    else {
+        (void)value;
+        return true;
+    }
+}
+
+template <typename Tuple, size_t... I>
+Refusal checkFinite(const Tuple& args, std::index_sequence<I...>) {
+    return (finiteNumber(std::get<I>(args)) && ...) ? Refusal::None : Refusal::OutOfRange;
+}
+
 // ---- result boxing -----------------------------------------------------------------------
 
 template <typename R> SQInteger box(HSQUIRRELVM v, R r) {
@@ -297,7 +314,7 @@ template <typename R, typename... A> struct Signature<R (*)(A...)> {
     using Args = std::tuple<Wire<A>...>;
     using WireFn = Wire<R> (*)(Wire<A>...);
 
-    template <auto Fn> static SQInteger call(HSQUIRRELVM v) {
+    template <auto Fn, bool Plain> static SQInteger call(HSQUIRRELVM v) {
         Args args{};
         readReversed(v, args, std::make_index_sequence<sizeof...(A)>{});
         if constexpr (sameFn<Fn, &cairo_image_surface_create_for_data>()) {
@@ -308,6 +325,10 @@ template <typename R, typename... A> struct Signature<R (*)(A...)> {
             Refusal why = checkArgs<Fn>(args, std::make_index_sequence<sizeof...(A)>{});
             if (why == Refusal::None)
                 why = checkEnumerations<A...>(args, std::make_index_sequence<sizeof...(A)>{});
+            if constexpr (Plain) {
+                if (why == Refusal::None)
+                    why = checkFinite(args, std::make_index_sequence<sizeof...(A)>{});
+            }
             if (why != Refusal::None) return refusedResult<R, Wire<R>>(v, why);
             if constexpr (sameFn<Fn, &cairo_get_dash>()) {
                 if (knownBytes(std::get<1>(args)) / sizeof(double) <
@@ -335,13 +356,14 @@ template <typename R, typename... A> struct Signature<R (*)(A...)> {
     }
 };
 
-template <auto Fn> SQInteger native(HSQUIRRELVM v) {
-    return Signature<decltype(Fn)>::template call<Fn>(v);
+// `Plain`: a wrapper of a cairo function (as opposed to one of the binding's own natives).
+template <auto Fn, bool Plain> SQInteger native(HSQUIRRELVM v) {
+    return Signature<decltype(Fn)>::template call<Fn, Plain>(v);
 }
 
-template <auto Fn> void emitNative(BindingSink& sink, const char* name) {
+template <auto Fn, bool Plain> void emitNative(BindingSink& sink, const char* name) {
     using S = Signature<decltype(Fn)>;
-    sink.native(name, &native<Fn>, S::paramCount, S::mask);
+    sink.native(name, &native<Fn, Plain>, S::paramCount, S::mask);
 }
 
 }  // namespace vexo::binding

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "binding/binding_internal.h"
 #include "vexo/cairo_binding.h"
 #include "vexo/fontstore.h"
@@ -490,6 +492,39 @@ TEST_F(BindingVmEnums, OutOfRangeOperatorsAndContentsAreRefused) {
     EXPECT_EQ(integer("cairo_get_operator(cr)"), integer("CAIRO_OPERATOR_HSL_LUMINOSITY"));
     EXPECT_EQ(integer("g"), integer("CAIRO_CONTENT_ALPHA"));
     exec("cairo_pattern_destroy(cairo_pop_group(cr)); cairo_destroy(cr); cairo_surface_destroy(s);");
+}
+
+// Non-finite numbers make cairo loop for ever (an arc of infinite radius or sweep) or crash
+// (a NaN tolerance); such a call to cairo is refused. The script's own storage keeps them.
+class BindingVmNonFinite : public BindingVm {
+protected:
+    [[noreturn]] void drawWithNonFiniteNumbers() {
+        alarm(60);  // a hang fails the child instead of the whole run
+        const char* script =
+            "var inf = 1000000000.0 * 1000000000.0 * 1000000000.0 * 1000000000.0 * 1000000000.0;"
+            "var nan = inf - inf;"
+            "::s := cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 8, 8); ::cr := cairo_create(s);"
+            "cairo_arc(cr, 4, 4, inf, 0, 6); cairo_arc(cr, 4, 4, 3, 0, inf);"
+            "cairo_arc_negative(cr, 4, 4, 3, -inf, 0); cairo_fill(cr);"
+            "cairo_set_tolerance(cr, nan); cairo_arc(cr, 4, 4, 3, 0, 6); cairo_fill(cr);"
+            "::tol := cairo_get_tolerance(cr);"
+            "::d := cairo_doubleptr_create(1); cairo_doubleptr_set_value(d, 0, inf);"
+            "::kept := cairo_doubleptr_get_value(d, 0) == inf;";
+        if (!run(script)) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            std::_Exit(2);
+        }
+        if (number("tol") != 0.1f) std::_Exit(3);
+        if (!run("return kept;") || sq_gettype(v, -1) != OT_BOOL) std::_Exit(4);
+        SQBool kept = SQFalse;
+        sq_getbool(v, -1, &kept);
+        std::_Exit(kept ? 0 : 5);
+    }
+};
+
+TEST_F(BindingVmNonFinite, CairoCallsWithInfiniteOrNanNumbersAreRefused) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(drawWithNonFiniteNumbers(), ::testing::ExitedWithCode(0), "");
 }
 
 // ---- drawing paths that must agree -------------------------------------------------------
