@@ -198,7 +198,8 @@ int rexclass(SQRex *exp)
 
 int parsenumber(SQRex *exp)
 {
-	int ret = *exp->_p - '0';
+	// 64-bit accumulator: the tenth digit is refused, but only after it has been added.
+	long long ret = *exp->_p - '0';
 	int positions = 10;
 	exp->_p++;
 	while (c_isdigit(uc(*exp->_p))) {
@@ -206,7 +207,7 @@ int parsenumber(SQRex *exp)
 		if (positions == 1000000000) rex_error(exp, _SC("overflow in numeric constant"));
 		positions *= 10;
 	}
-	return ret;
+	return (int)ret;
 }
 
 int rexlist(SQRex *exp);

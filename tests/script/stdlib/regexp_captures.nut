@@ -28,7 +28,7 @@ foreach (c in search_cases) print("search /" + c[0] + "/ \"" + c[1] + "\" from "
 try { regexp("a").search("abc", 4); } catch (e) { print("search past the end: " + e + "\n"); }
 try { regexp("a").capture("abc", -1); } catch (e) { print("capture before the start: " + e + "\n"); }
 print("subexpcount: " + regexp("(?:a)(b)").subexpcount() + " " + regexp("((a)(b))").subexpcount() + "\n");
-foreach (bad in ["", "a{,2}", "[]", "[^]", "(?x)", "x|", "a{1234567890}", "()", "a**", "\\"]) {
+foreach (bad in ["", "a{,2}", "[]", "[^]", "(?x)", "x|", "a{1234567890}", "a{2222222222}", "()", "a**", "\\"]) {
   try { regexp(bad); print("/" + bad + "/ compiled\n"); }
   catch (e) { print("/" + bad + "/ error: " + e + "\n"); }
 }
