@@ -425,6 +425,16 @@ bool SQVM::ArithMetaMethod(SQInteger op, const SQObjectPtr &o1, const SQObjectPt
 }
 
 // Integer arithmetic wraps (two's complement); INT_MIN / -1 gives INT_MIN, INT_MIN % -1 gives 0.
+// Float arithmetic of the numeric fast paths ('%' never comes here).
+static inline SQFloat FloatArith(SQInteger op, SQFloat f1, SQFloat f2) {
+  switch (op) {
+    case '+': return f1 + f2;
+    case '-': return f1 - f2;
+    case '*': return f1 * f2;
+    default: return f1 / f2;
+  }
+}
+
 static inline bool IntArith(SQVM *v, SQUnsignedInteger op, SQInteger i1, SQInteger i2, SQInteger &res) {
   switch (op) {
     case '+': res = (SQInteger)((SQUnsignedInteger)i1 + (SQUnsignedInteger)i2); return true;
@@ -1784,13 +1794,7 @@ exception_restore:
           continue;
         }
         if ((type(a) & type(b) & SQOBJECT_NUMERIC) && arg3 != '%') {
-          SQFloat f1 = tofloat(a), f2 = tofloat(b), r;
-          switch (arg3) {
-            case '+': r = f1 + f2; break;
-            case '-': r = f1 - f2; break;
-            case '*': r = f1 * f2; break;
-            default: r = f1 / f2; break;
-          }
+          const SQFloat r = FloatArith(arg3, tofloat(a), tofloat(b));
           TARGET = r;
           continue;
         }
@@ -1911,13 +1915,7 @@ exception_restore:
           continue;
         }
         if ((type(a) & type(b) & SQOBJECT_NUMERIC) && arg3 != '%') {
-          SQFloat f1 = tofloat(a), f2 = tofloat(b), r;
-          switch (arg3) {
-            case '+': r = f1 + f2; break;
-            case '-': r = f1 - f2; break;
-            case '*': r = f1 * f2; break;
-            default: r = f1 / f2; break;
-          }
+          const SQFloat r = FloatArith(arg3, tofloat(a), tofloat(b));
           a = r;
           TARGET = r;
           continue;
