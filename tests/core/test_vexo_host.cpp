@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "../support/HostRunner.h"
 #include "TestSupport.h"
 
 using namespace vexo;
@@ -45,24 +46,6 @@ Wav readWav(const fs::path& path, int* format = nullptr) {
     sf_close(f);
     if (format) *format = info.format;
     return w;
-}
-
-struct HostRun {
-    int status;
-    std::string out, err;
-};
-
-HostRun runHost(const fs::path& dir, const std::string& args) {
-    const std::string cmd = "cd '" + dir.string() + "' && '" VEXO_HOST_PATH "' " + args + " >stdout.txt 2>stderr.txt";
-    const int rc = std::system(cmd.c_str());
-    auto slurp = [&](const char* name) {
-        std::ifstream in(dir / name);
-        std::stringstream s;
-        s << in.rdbuf();
-        fs::remove(dir / name);
-        return s.str();
-    };
-    return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, slurp("stdout.txt"), slurp("stderr.txt")};
 }
 
 // The same settings applied to the plug-in directly, with the latency dropped by hand.

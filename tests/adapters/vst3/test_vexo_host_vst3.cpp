@@ -10,43 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "../../support/HostRunner.h"
+
 namespace fs = std::filesystem;
+using vexo::test::HostRun;
+using vexo::test::fileBytes;
+using vexo::test::runHost;
 
 namespace {
-
-struct HostRun {
-  int status;
-  std::string out, err;
-};
-
-HostRun runHost(const fs::path& dir, const std::string& args) {
-  const std::string cmd = "cd '" + dir.string() + "' && '" VEXO_HOST_PATH "' " + args + " >stdout.txt 2>stderr.txt";
-  const int rc = std::system(cmd.c_str());
-  auto slurp = [&](const char* name) {
-    std::ifstream in(dir / name);
-    std::stringstream s;
-    s << in.rdbuf();
-    fs::remove(dir / name);
-    return s.str();
-  };
-  return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, slurp("stdout.txt"), slurp("stderr.txt")};
-}
-
-std::string bytes(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// A file's bytes with the PEAK chunk's time stamp (seconds, at offset 12 of the chunk) zeroed:
-// two runs that straddle a second boundary still write the same audio.
-std::string audioBytes(const fs::path& p) {
-  std::string b = bytes(p);
-  const std::size_t peak = b.find("PEAK");
-  if (peak != std::string::npos && peak + 16 <= b.size()) b.replace(peak + 12, 4, 4, '\0');
-  return b;
-}
 
 void writeInput(const fs::path& path, int channels, int format) {
   SF_INFO info{};
@@ -95,7 +66,7 @@ TEST_F(HostThroughVst3, SameFilesAndReportAsTheToolkitLoader) {
     ASSERT_EQ(v.status, 0) << v.err;
     EXPECT_EQ(v.err, "");
     EXPECT_EQ(v.out, t.out) << c.args;
-    EXPECT_EQ(audioBytes(dir_ / "vst3" / "out.wav"), audioBytes(dir_ / "toolkit" / "out.wav")) << c.args;
+    EXPECT_EQ(fileBytes(dir_ / "vst3" / "out.wav"), fileBytes(dir_ / "toolkit" / "out.wav")) << c.args;
   }
   HostRun t = runHost(dir_ / "toolkit", "--loader toolkit --list");
   HostRun v = runHost(dir_ / "vst3", "--loader vst3 --list");
@@ -110,14 +81,14 @@ TEST_F(HostThroughVst3, StateSavedAndLoadedThroughTheComponent) {
   ASSERT_EQ(set.status, 0) << set.err;
   HostRun chunk = runHost(dir_, "--loader toolkit in.wav chunk.wav --save-state toolkit.state " + settings);
   ASSERT_EQ(chunk.status, 0) << chunk.err;
-  EXPECT_EQ(bytes(dir_ / "vst3.state").substr(0, 4), "Size");
+  EXPECT_EQ(fileBytes(dir_ / "vst3.state").substr(0, 4), "Size");
 
   HostRun loaded = runHost(dir_, "in.wav loaded.wav --load-state vst3.state");
   ASSERT_EQ(loaded.status, 0) << loaded.err;
   HostRun bare = runHost(dir_, "in.wav bare.wav --load-state toolkit.state");
   ASSERT_EQ(bare.status, 0) << bare.err;
-  EXPECT_EQ(audioBytes(dir_ / "loaded.wav"), audioBytes(dir_ / "set.wav"));
-  EXPECT_EQ(audioBytes(dir_ / "bare.wav"), audioBytes(dir_ / "set.wav"));
+  EXPECT_EQ(fileBytes(dir_ / "loaded.wav"), fileBytes(dir_ / "set.wav"));
+  EXPECT_EQ(fileBytes(dir_ / "bare.wav"), fileBytes(dir_ / "set.wav"));
   EXPECT_NE(loaded.out.find("Release:     20.0ms"), std::string::npos) << loaded.out;
 
   std::ofstream(dir_ / "short.state") << "Siz";
