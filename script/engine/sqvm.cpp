@@ -490,23 +490,26 @@ bool SQVM::ARITH_OP(SQUnsignedInteger op, SQObjectPtr &trg, const SQObjectPtr &o
   return true;
 }
 
-// Shift counts use their low five bits, as the x86 hardware does.
+// Shift counts use their low five bits, as the x86 hardware does. False for an unknown op.
+static inline bool IntBitw(SQUnsignedInteger op, SQInteger i1, SQInteger i2, SQInteger &res) {
+  const SQUnsignedInteger sh = (SQUnsignedInteger)i2 & 31u;
+  switch (op) {
+    case BW_AND: res = i1 & i2; return true;
+    case BW_OR: res = i1 | i2; return true;
+    case BW_XOR: res = i1 ^ i2; return true;
+    case BW_SHIFTL: res = (SQInteger)((SQUnsignedInteger)i1 << sh); return true;
+    case BW_SHIFTR: res = i1 >> sh; return true;
+    case BW_USHIFTR: res = (SQInteger)((SQUnsignedInteger)i1 >> sh); return true;
+    default: return false;
+  }
+}
+
 bool SQVM::BW_OP(SQUnsignedInteger op, SQObjectPtr &trg, const SQObjectPtr &o1, const SQObjectPtr &o2) {
   SQInteger res;
   if ((type(o1) | type(o2)) == OT_INTEGER) {
-    SQInteger i1 = _integer(o1), i2 = _integer(o2);
-    SQUnsignedInteger sh = (SQUnsignedInteger)i2 & 31u;
-    switch (op) {
-      case BW_AND: res = i1 & i2; break;
-      case BW_OR: res = i1 | i2; break;
-      case BW_XOR: res = i1 ^ i2; break;
-      case BW_SHIFTL: res = (SQInteger)((SQUnsignedInteger)i1 << sh); break;
-      case BW_SHIFTR: res = i1 >> sh; break;
-      case BW_USHIFTR: res = (SQInteger)((SQUnsignedInteger)i1 >> sh); break;
-      default: {
-        Raise_Error(_SC("internal vm error bitwise op failed"));
-        return false;
-      }
+    if (!IntBitw(op, _integer(o1), _integer(o2), res)) {
+      Raise_Error(_SC("internal vm error bitwise op failed"));
+      return false;
     }
   } else {
     Raise_Error(_SC("bitwise op between '%s' and '%s'"), GetTypeName(o1), GetTypeName(o2));
@@ -1804,17 +1807,9 @@ exception_restore:
       }
         continue;
       case _OP_BITW: {
-        if ((type(STK(arg2)) | type(STK(arg1))) == OT_INTEGER && arg3 <= BW_USHIFTR && arg3 != 1) {
-          SQInteger i1 = _integer(STK(arg2)), i2 = _integer(STK(arg1)), r;
-          SQUnsignedInteger sh = (SQUnsignedInteger)i2 & 31u;
-          switch (arg3) {
-            case BW_AND: r = i1 & i2; break;
-            case BW_OR: r = i1 | i2; break;
-            case BW_XOR: r = i1 ^ i2; break;
-            case BW_SHIFTL: r = (SQInteger)((SQUnsignedInteger)i1 << sh); break;
-            case BW_SHIFTR: r = i1 >> sh; break;
-            default: r = (SQInteger)((SQUnsignedInteger)i1 >> sh); break;
-          }
+        SQInteger r;
+        if ((type(STK(arg2)) | type(STK(arg1))) == OT_INTEGER &&
+            IntBitw(arg3, _integer(STK(arg2)), _integer(STK(arg1)), r)) {
           TARGET = r;
           continue;
         }
@@ -1925,9 +1920,10 @@ exception_restore:
         TARGET = res;
       }
         continue;
-      case _OP_INC: {
+      case _OP_INC:
+      case _OP_PINC: {
         SQObjectPtr o(sarg3), res;
-        _GUARD(DerefInc('+', res, STK(arg1), STK(arg2), o, false));
+        _GUARD(DerefInc('+', res, STK(arg1), STK(arg2), o, _i_.op == _OP_PINC));
         TARGET = res;
       }
         continue;
@@ -1941,12 +1937,6 @@ exception_restore:
         }
         SQObjectPtr o(sarg3), res;
         _GUARD(LOCAL_INC('+', res, a, o));
-        TARGET = res;
-      }
-        continue;
-      case _OP_PINC: {
-        SQObjectPtr o(sarg3), res;
-        _GUARD(DerefInc('+', res, STK(arg1), STK(arg2), o, true));
         TARGET = res;
       }
         continue;
