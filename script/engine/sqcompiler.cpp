@@ -393,23 +393,26 @@ class SQCompiler {
     _fs->AddInstruction(op, _fs->PushTarget(), op1, op2, op3);
   }
 
+  // `a || b`, `a && b`: op jumps over the right operand when the left one decides.
+  void ShortCircuitExp(SQOpcode op, ExpFunc rhs) {
+    SQInteger first_exp = _fs->PopTarget();
+    SQInteger trg = _fs->PushTarget();
+    _fs->AddInstruction(op, trg, 0, first_exp, 0);
+    SQInteger jpos = _fs->GetCurrentPos();
+    if (trg != first_exp) _fs->AddInstruction(_OP_MOVE, trg, first_exp);
+    Lex();
+    (this->*rhs)();
+    _fs->SnoozeOpt();
+    SQInteger second_exp = _fs->PopTarget();
+    if (trg != second_exp) _fs->AddInstruction(_OP_MOVE, trg, second_exp);
+    _fs->SnoozeOpt();
+    _fs->SetIntructionArg(jpos, 1, _fs->GetCurrentPos() - jpos);
+  }
+
   void LogicalOrExp() {
     Nest nest(this);
     LogicalAndExp();
-    if (_token == TK_OR) {
-      SQInteger first_exp = _fs->PopTarget();
-      SQInteger trg = _fs->PushTarget();
-      _fs->AddInstruction(_OP_OR, trg, 0, first_exp, 0);
-      SQInteger jpos = _fs->GetCurrentPos();
-      if (trg != first_exp) _fs->AddInstruction(_OP_MOVE, trg, first_exp);
-      Lex();
-      LogicalOrExp();
-      _fs->SnoozeOpt();
-      SQInteger second_exp = _fs->PopTarget();
-      if (trg != second_exp) _fs->AddInstruction(_OP_MOVE, trg, second_exp);
-      _fs->SnoozeOpt();
-      _fs->SetIntructionArg(jpos, 1, _fs->GetCurrentPos() - jpos);
-    }
+    if (_token == TK_OR) ShortCircuitExp(_OP_OR, &SQCompiler::LogicalOrExp);
   }
 
   void LogicalAndExp() {
@@ -417,21 +420,7 @@ class SQCompiler {
     BitwiseOrExp();
     for (;;) {
       switch (_token) {
-        case TK_AND: {
-          SQInteger first_exp = _fs->PopTarget();
-          SQInteger trg = _fs->PushTarget();
-          _fs->AddInstruction(_OP_AND, trg, 0, first_exp, 0);
-          SQInteger jpos = _fs->GetCurrentPos();
-          if (trg != first_exp) _fs->AddInstruction(_OP_MOVE, trg, first_exp);
-          Lex();
-          LogicalAndExp();
-          _fs->SnoozeOpt();
-          SQInteger second_exp = _fs->PopTarget();
-          if (trg != second_exp) _fs->AddInstruction(_OP_MOVE, trg, second_exp);
-          _fs->SnoozeOpt();
-          _fs->SetIntructionArg(jpos, 1, _fs->GetCurrentPos() - jpos);
-          break;
-        }
+        case TK_AND: ShortCircuitExp(_OP_AND, &SQCompiler::LogicalAndExp); break;
         case TK_IN: BIN_EXP(_OP_EXISTS, &SQCompiler::BitwiseOrExp); break;
         case TK_INSTANCEOF: BIN_EXP(_OP_INSTANCEOF, &SQCompiler::BitwiseOrExp); break;
         default: return;
