@@ -226,39 +226,38 @@ struct SQObjectPtr : public SQObject {
     o._type = t;
     o._unVal = v;
   }
-  inline void Null() {
+  // Stores a value that holds no reference. The old value is released only once the new
+  // one is in place, so whatever that release frees never sees this slot half-written.
+  inline SQObjectPtr &AssignScalar(SQObjectType t, SQObjectValue v) {
     SQObjectType tOldType = _type;
     SQObjectValue unOldVal = _unVal;
-    _type = OT_NULL;
-    _unVal.raw = 0;
+    _type = t;
+    _unVal = v;
     __Release(tOldType, unOldVal);
+    return *this;
+  }
+  inline void Null() {
+    SQObjectValue v;
+    v.raw = 0;
+    AssignScalar(OT_NULL, v);
   }
   inline SQObjectPtr &operator=(SQInteger i) {
-    SQObjectType tOldType = _type;
-    SQObjectValue unOldVal = _unVal;
-    _type = OT_INTEGER;
-    _unVal.raw = 0;
-    _unVal.nInteger = i;
-    __Release(tOldType, unOldVal);
-    return *this;
+    SQObjectValue v;
+    v.raw = 0;
+    v.nInteger = i;
+    return AssignScalar(OT_INTEGER, v);
   }
   inline SQObjectPtr &operator=(SQFloat f) {
-    SQObjectType tOldType = _type;
-    SQObjectValue unOldVal = _unVal;
-    _type = OT_FLOAT;
-    _unVal.raw = 0;
-    _unVal.fFloat = f;
-    __Release(tOldType, unOldVal);
-    return *this;
+    SQObjectValue v;
+    v.raw = 0;
+    v.fFloat = f;
+    return AssignScalar(OT_FLOAT, v);
   }
   inline SQObjectPtr &operator=(bool b) {
-    SQObjectType tOldType = _type;
-    SQObjectValue unOldVal = _unVal;
-    _type = OT_BOOL;
-    _unVal.raw = 0;
-    _unVal.nInteger = b ? 1 : 0;
-    __Release(tOldType, unOldVal);
-    return *this;
+    SQObjectValue v;
+    v.raw = 0;
+    v.nInteger = b ? 1 : 0;
+    return AssignScalar(OT_BOOL, v);
   }
   inline SQObjectPtr &operator=(SQUserPointer p) {
     SQObjectPtr t(p);
