@@ -11,6 +11,19 @@ namespace Vst {
 
 int32 speakerCount(SpeakerArrangement arrangement) { return std::popcount(arrangement); }
 
+namespace {
+
+AudioBus makeAudioBus(const char* name, SpeakerArrangement arrangement, BusType type, uint32 flags) {
+  AudioBus bus{};
+  widenInto(bus.name, name);
+  bus.busType = type;
+  bus.flags = flags;
+  bus.arrangement = arrangement;
+  return bus;
+}
+
+}  // namespace
+
 SingleComponentEffect::SingleComponentEffect() = default;
 
 SingleComponentEffect::~SingleComponentEffect() {
@@ -238,22 +251,12 @@ tresult SingleComponentEffect::endEdit(ParamID id) {
 
 void SingleComponentEffect::addAudioInput(const char* name, SpeakerArrangement arrangement, BusType type,
                                           uint32 flags) {
-  AudioBus bus{};
-  widenInto(bus.name, name);
-  bus.busType = type;
-  bus.flags = flags;
-  bus.arrangement = arrangement;
-  audioInputs.push_back(bus);
+  audioInputs.push_back(makeAudioBus(name, arrangement, type, flags));
 }
 
 void SingleComponentEffect::addAudioOutput(const char* name, SpeakerArrangement arrangement, BusType type,
                                            uint32 flags) {
-  AudioBus bus{};
-  widenInto(bus.name, name);
-  bus.busType = type;
-  bus.flags = flags;
-  bus.arrangement = arrangement;
-  audioOutputs.push_back(bus);
+  audioOutputs.push_back(makeAudioBus(name, arrangement, type, flags));
 }
 
 void SingleComponentEffect::addEventInput(const char* name, int32 channels, BusType type, uint32 flags) {
