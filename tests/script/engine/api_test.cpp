@@ -115,20 +115,26 @@ SQInteger ForeignRelease(SQUserPointer, SQInteger) {
   return 0;
 }
 
+// Pushes a table that refers to itself and holds a userdata with `hook`: only the
+// collector (or the close) can free them.
+void PushHookedCycle(HSQUIRRELVM v, SQInteger udsize, SQRELEASEHOOK hook) {
+  sq_newtable(v);
+  sq_pushstring(v, "self", -1);
+  sq_push(v, -2);
+  sq_newslot(v, -3, SQFalse);
+  sq_pushstring(v, "ud", -1);
+  sq_newuserdata(v, udsize);
+  sq_setreleasehook(v, -1, hook);
+  sq_newslot(v, -3, SQFalse);
+}
+
 TEST(EngineClose, ReleaseHooksRunAtTheLatestAtClose) {
   g_released = 0;
   HSQUIRRELVM v = sq_open(1024);
   // A userdata held in a reference cycle (the table refers to itself).
   sq_pushroottable(v);
   sq_pushstring(v, "cyc", -1);
-  sq_newtable(v);
-  sq_pushstring(v, "self", -1);
-  sq_push(v, -2);
-  sq_newslot(v, -3, SQFalse);
-  sq_pushstring(v, "ud", -1);
-  sq_newuserdata(v, 16);
-  sq_setreleasehook(v, -1, CountRelease);
-  sq_newslot(v, -3, SQFalse);
+  PushHookedCycle(v, 16, CountRelease);
   sq_newslot(v, -3, SQFalse);
   sq_pop(v, 1);
   // An instance and a class with hooks, also referenced from a cycle.
@@ -154,14 +160,7 @@ TEST(EngineClose, HooksRunningAtCloseCanStillAskTheVmForItsForeignPointer) {
   // In a cycle, so that it is freed only by the final collection at close.
   sq_pushroottable(v);
   sq_pushstring(v, "cyc", -1);
-  sq_newtable(v);
-  sq_pushstring(v, "self", -1);
-  sq_push(v, -2);
-  sq_newslot(v, -3, SQFalse);
-  sq_pushstring(v, "ud", -1);
-  sq_newuserdata(v, 8);
-  sq_setreleasehook(v, -1, ForeignRelease);
-  sq_newslot(v, -3, SQFalse);
+  PushHookedCycle(v, 8, ForeignRelease);
   sq_newslot(v, -3, SQFalse);
   sq_pop(v, 1);
   sq_close(v);
@@ -171,14 +170,7 @@ TEST(EngineClose, HooksRunningAtCloseCanStillAskTheVmForItsForeignPointer) {
 TEST(EngineClose, CollectorFreesUnreachableCyclesAndRunsHooks) {
   g_released = 0;
   HSQUIRRELVM v = sq_open(1024);
-  sq_newtable(v);
-  sq_pushstring(v, "self", -1);
-  sq_push(v, -2);
-  sq_newslot(v, -3, SQFalse);
-  sq_pushstring(v, "ud", -1);
-  sq_newuserdata(v, 4);
-  sq_setreleasehook(v, -1, CountRelease);
-  sq_newslot(v, -3, SQFalse);
+  PushHookedCycle(v, 4, CountRelease);
   sq_pop(v, 1);
   EXPECT_EQ(0, g_released);
   EXPECT_EQ(2, sq_collectgarbage(v));
