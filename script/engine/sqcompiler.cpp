@@ -187,6 +187,16 @@ class SQCompiler {
     }
   }
 
+  // `break` / `continue`: pops the traps opened inside the loop, then jumps to a target
+  // patched once the loop's end (or its continue point) is known.
+  void LoopJump(std::vector<SQInteger> &targets, std::vector<SQInteger> &unresolved, const char *outside) {
+    if (targets.empty()) Error("%s", outside);
+    if (targets.back() > 0) _fs->AddInstruction(_OP_POPTRAP, targets.back(), 0);
+    _fs->AddInstruction(_OP_JMP, 0, -1234);
+    unresolved.push_back(_fs->GetCurrentPos());
+    Lex();
+  }
+
   void Statement() {
     Nest nest(this);
     _fs->AddLineInfos(_lex._currentline, _lineinfo);
@@ -223,20 +233,10 @@ class SQCompiler {
         break;
       }
       case TK_BREAK:
-        if (_fs->_breaktargets.empty()) Error("%s", "'break' has to be in a loop block");
-        if (_fs->_breaktargets.back() > 0)
-          _fs->AddInstruction(_OP_POPTRAP, _fs->_breaktargets.back(), 0);
-        _fs->AddInstruction(_OP_JMP, 0, -1234);
-        _fs->_unresolvedbreaks.push_back(_fs->GetCurrentPos());
-        Lex();
+        LoopJump(_fs->_breaktargets, _fs->_unresolvedbreaks, "'break' has to be in a loop block");
         break;
       case TK_CONTINUE:
-        if (_fs->_continuetargets.empty()) Error("%s", "'continue' has to be in a loop block");
-        if (_fs->_continuetargets.back() > 0)
-          _fs->AddInstruction(_OP_POPTRAP, _fs->_continuetargets.back(), 0);
-        _fs->AddInstruction(_OP_JMP, 0, -1234);
-        _fs->_unresolvedcontinues.push_back(_fs->GetCurrentPos());
-        Lex();
+        LoopJump(_fs->_continuetargets, _fs->_unresolvedcontinues, "'continue' has to be in a loop block");
         break;
       case TK_FUNCTION: FunctionStatement(); break;
       case TK_CLASS: ClassStatement(); break;
