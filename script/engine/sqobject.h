@@ -264,15 +264,7 @@ struct SQObjectPtr : public SQObject {
     swap(t);
     return *this;
   }
-  inline SQObjectPtr &operator=(const SQObjectPtr &obj) {
-    SQObjectType tOldType = _type;
-    SQObjectValue unOldVal = _unVal;
-    _unVal = obj._unVal;
-    _type = obj._type;
-    __AddRef(_type, _unVal);
-    __Release(tOldType, unOldVal);
-    return *this;
-  }
+  inline SQObjectPtr &operator=(const SQObjectPtr &obj) { return *this = static_cast<const SQObject &>(obj); }
   inline SQObjectPtr &operator=(SQObjectPtr &&obj) noexcept {
     if (this != &obj) {
       SQObjectType tOldType = _type;
