@@ -1079,13 +1079,18 @@ class SQCompiler {
     _fs->PopTarget();
   }
 
-  void ClassStatement() {
-    Lex();
+  // The slot after `class`, `delete`, `++` or `--`: parsed without dereferencing its last part.
+  ExpState SlotTargetExpr() {
     PushExpState();
     exst()._class_or_delete = true;
     exst()._funcarg = false;
     PrefixedExpr();
-    ExpState es = PopExpState();
+    return PopExpState();
+  }
+
+  void ClassStatement() {
+    Lex();
+    ExpState es = SlotTargetExpr();
     if (es._deref == DEREF_NO_DEREF) Error("%s", "invalid class name");
     if (es._deref == DEREF_FIELD) {
       ClassExp();
@@ -1211,11 +1216,7 @@ class SQCompiler {
 
   void DeleteExpr() {
     Lex();
-    PushExpState();
-    exst()._class_or_delete = true;
-    exst()._funcarg = false;
-    PrefixedExpr();
-    ExpState es = PopExpState();
+    ExpState es = SlotTargetExpr();
     if (es._deref == DEREF_NO_DEREF) Error("%s", "can't delete an expression");
     if (es._deref == DEREF_FIELD) Emit2ArgsOP(_OP_DELETE);
     else Error("%s", "cannot delete a local");
@@ -1223,11 +1224,7 @@ class SQCompiler {
 
   void PrefixIncDec(SQInteger token) {
     Lex();
-    PushExpState();
-    exst()._class_or_delete = true;
-    exst()._funcarg = false;
-    PrefixedExpr();
-    ExpState es = PopExpState();
+    ExpState es = SlotTargetExpr();
     if (es._deref == DEREF_FIELD) {
       Emit2ArgsOP(_OP_INC, token == TK_MINUSMINUS ? -1 : 1);
     } else {
