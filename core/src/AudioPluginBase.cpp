@@ -16,8 +16,8 @@ void put32(uint8_t* p, uint32_t v) {
 }
 
 uint32_t get32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
 
 int32_t paddedNameLength(size_t length) { return static_cast<int32_t>((length + 1 + 3) & ~size_t{3}); }
@@ -65,19 +65,24 @@ int32_t AudioPluginBase::cachedInfoInt(int32_t& cache, const char* key, int32_t 
 bool AudioPluginBase::isSynth() {
     if (synthCache_ == -1) {
         const char* v = getInfo("synth");
-        synthCache_ = (v && (std::strncmp(v, "true", 4) == 0 || v[0] == '1' || v[0] == 'Y' || v[0] == 'y')) ? 1 : 0;
+        synthCache_ =
+            (v && (std::strncmp(v, "true", 4) == 0 || v[0] == '1' || v[0] == 'Y' || v[0] == 'y')) ? 1 : 0;
     }
     return synthCache_ == 1;
 }
 
-int32_t AudioPluginBase::getMidiInputCount() { return cachedInfoInt(midiInputCache_, "midi", isSynth() ? 1 : 0); }
+int32_t AudioPluginBase::getMidiInputCount() {
+    return cachedInfoInt(midiInputCache_, "midi", isSynth() ? 1 : 0);
+}
 
 const char* AudioPluginBase::getName() {
     if (!name_) name_ = getInfo("name");
     return name_;
 }
 
-int32_t AudioPluginBase::getInputCount() { return cachedInfoInt(inputCountCache_, "inputs", isSynth() ? 0 : 2); }
+int32_t AudioPluginBase::getInputCount() {
+    return cachedInfoInt(inputCountCache_, "inputs", isSynth() ? 0 : 2);
+}
 int32_t AudioPluginBase::getOutputCount() { return cachedInfoInt(outputCountCache_, "outputs", 2); }
 int32_t AudioPluginBase::getLatency() { return cachedInfoInt(latencyCache_, "latency", 0); }
 int32_t AudioPluginBase::getTail() { return cachedInfoInt(tailCache_, "tail", 0); }
@@ -99,7 +104,8 @@ void AudioPluginBase::processBypass(float** inputs, float** outputs, int32_t str
         float* out = outputs[i];
         if (!out) continue;
         const float* in = (ins != 0 && inputs && i < ins) ? inputs[i] : nullptr;
-        for (int32_t n = 0; n < frames; ++n) out[static_cast<ptrdiff_t>(n) * stride] = in ? in[static_cast<ptrdiff_t>(n) * stride] : 0.0f;
+        for (int32_t n = 0; n < frames; ++n)
+            out[static_cast<ptrdiff_t>(n) * stride] = in ? in[static_cast<ptrdiff_t>(n) * stride] : 0.0f;
     }
 }
 
@@ -171,7 +177,8 @@ int32_t AudioPluginBase::readStateRecords(const void* data, int32_t size) {
         const uint8_t* payload = bytes + pos + 4;
         const char* name = reinterpret_cast<const char*>(payload);
         const void* nul = std::memchr(payload, 0, static_cast<size_t>(length));
-        const int32_t nameLength = nul ? static_cast<int32_t>(static_cast<const uint8_t*>(nul) - payload) : -1;
+        const int32_t nameLength =
+            nul ? static_cast<int32_t>(static_cast<const uint8_t*>(nul) - payload) : -1;
         if (type == CHUNK_PARAM && nameLength >= 0 && nameLength + 1 + 4 <= length) {
             int32_t index = -1;
             if (name[0] == '#') {
@@ -184,7 +191,8 @@ int32_t AudioPluginBase::readStateRecords(const void* data, int32_t size) {
             std::memcpy(&value, &bits, 4);
             // A chunk is outside data: values that are not finite are ignored, others kept in 0..1
             // (-0 becomes 0, so a reloaded chunk has the same bytes).
-            if (index >= 0 && std::isfinite(value)) setParameter(index, value <= 0.0f ? 0.0f : value > 1.0f ? 1.0f : value);
+            if (index >= 0 && std::isfinite(value))
+                setParameter(index, value <= 0.0f ? 0.0f : value > 1.0f ? 1.0f : value);
         } else if (type == CHUNK_DATA && nameLength >= 0) {
             const int32_t padded = paddedNameLength(static_cast<size_t>(nameLength));
             if (padded <= length)

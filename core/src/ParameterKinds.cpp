@@ -99,56 +99,55 @@ float switchToNorm(float v, float, float, float) { return v >= 0.5f ? 1.0f : 0.0
 int32_t linearParameterKind(float* value, void* textOrOut, uint32_t request, float min, float max, float) {
     if (!value || !textOrOut || request > KIND_TO_NORM) return 0;
     switch (request) {
-    case KIND_TEXT:
-    case KIND_EDIT_TEXT:
-        format(static_cast<char*>(textOrOut), "%.3f%s", (max - min) * *value + min, "");
-        return 1;
-    case KIND_PARSE: {
-        double d;
-        if (!scanNumber(static_cast<const char*>(textOrOut), &d)) return 0;
-        *value = min == max ? 0.0f : clamped((min - static_cast<float>(d)) / (min - max));
-        return 1;
-    }
-    default:
-        return handOut(textOrOut, request, linearToPlain, linearToNorm);
+        case KIND_TEXT:
+        case KIND_EDIT_TEXT:
+            format(static_cast<char*>(textOrOut), "%.3f%s", (max - min) * *value + min, "");
+            return 1;
+        case KIND_PARSE: {
+            double d;
+            if (!scanNumber(static_cast<const char*>(textOrOut), &d)) return 0;
+            *value = min == max ? 0.0f : clamped((min - static_cast<float>(d)) / (min - max));
+            return 1;
+        }
+        default: return handOut(textOrOut, request, linearToPlain, linearToNorm);
     }
 }
 
 int32_t decibelParameterKind(float* value, void* textOrOut, uint32_t request, float min, float max, float) {
     if (!value || !textOrOut || request > KIND_TO_NORM) return 0;
     switch (request) {
-    case KIND_TEXT:
-    case KIND_EDIT_TEXT: {
-        char* text = static_cast<char*>(textOrOut);
-        const float plain = (max - min) * (*value * *value) + min;
-        if (std::fabs(plain) > 1e-4f) {
-            const double db = 20.0 * std::log10(std::fabs(static_cast<double>(plain))) + static_cast<double>(1e-6f);
-            format(text, "%.1f%s", db, request == KIND_TEXT ? "dB" : "");
-        } else {
-            std::strcpy(text, "-inf");
-        }
-        return 1;
-    }
-    case KIND_PARSE: {
-        const char* text = static_cast<const char*>(textOrOut);
-        double d = 0.0;
-        const bool bottom = std::strcmp(text, "-inf") == 0 || std::strcmp(text, "-Inf") == 0 ||
-                            std::strcmp(text, "-INF") == 0;
-        if (!bottom && !scanNumber(text, &d)) return 0;
-        if (bottom || d <= -100.0) {
-            if (min != 0.0f && max != 0.0f) {
-                *value = std::fabs(min) < std::fabs(max) ? 0.0f : 1.0f;
+        case KIND_TEXT:
+        case KIND_EDIT_TEXT: {
+            char* text = static_cast<char*>(textOrOut);
+            const float plain = (max - min) * (*value * *value) + min;
+            if (std::fabs(plain) > 1e-4f) {
+                const double db =
+                    20.0 * std::log10(std::fabs(static_cast<double>(plain))) + static_cast<double>(1e-6f);
+                format(text, "%.1f%s", db, request == KIND_TEXT ? "dB" : "");
             } else {
-                *value = min == max ? 0.0f : clamped(std::sqrt(min / (min - max)));
+                std::strcpy(text, "-inf");
             }
             return 1;
         }
-        const double plain = std::pow(10.0, 0.05 * d);
-        *value = min == max ? 0.0f : clamped(std::sqrt((min - static_cast<float>(plain)) / (min - max)));
-        return 1;
-    }
-    default:
-        return handOut(textOrOut, request, decibelToPlain, decibelToNorm);
+        case KIND_PARSE: {
+            const char* text = static_cast<const char*>(textOrOut);
+            double d = 0.0;
+            const bool bottom = std::strcmp(text, "-inf") == 0 || std::strcmp(text, "-Inf") == 0 ||
+                                std::strcmp(text, "-INF") == 0;
+            if (!bottom && !scanNumber(text, &d)) return 0;
+            if (bottom || d <= -100.0) {
+                if (min != 0.0f && max != 0.0f) {
+                    *value = std::fabs(min) < std::fabs(max) ? 0.0f : 1.0f;
+                } else {
+                    *value = min == max ? 0.0f : clamped(std::sqrt(min / (min - max)));
+                }
+                return 1;
+            }
+            const double plain = std::pow(10.0, 0.05 * d);
+            *value = min == max ? 0.0f : clamped(std::sqrt((min - static_cast<float>(plain)) / (min - max)));
+            return 1;
+        }
+        default: return handOut(textOrOut, request, decibelToPlain, decibelToNorm);
     }
 }
 
@@ -156,55 +155,54 @@ int32_t timeParameterKind(float* value, void* textOrOut, uint32_t request, float
     if (!value || !textOrOut || request > KIND_TO_NORM) return 0;
     const bool valid = validTimeBound(min) && validTimeBound(max);
     switch (request) {
-    case KIND_TEXT:
-    case KIND_EDIT_TEXT: {
-        char* text = static_cast<char*>(textOrOut);
-        if (!valid) {
-            std::strcpy(text, "INVALID");
+        case KIND_TEXT:
+        case KIND_EDIT_TEXT: {
+            char* text = static_cast<char*>(textOrOut);
+            if (!valid) {
+                std::strcpy(text, "INVALID");
+                return 1;
+            }
+            const float t = powf(max / min, *value) * 1000.0f * min + 1e-6f;
+            format(text, request == KIND_TEXT ? "%.1f%sms" : "%.1f%s", t, "");
             return 1;
         }
-        const float t = powf(max / min, *value) * 1000.0f * min + 1e-6f;
-        format(text, request == KIND_TEXT ? "%.1f%sms" : "%.1f%s", t, "");
-        return 1;
-    }
-    case KIND_PARSE: {
-        if (!valid) return 0;  // no parameter has such a range
-        double d;
-        if (!scanNumber(static_cast<const char*>(textOrOut), &d)) return 0;
-        const float x = static_cast<float>(0.001 * d);
-        const float q = x / min;
-        const float r = max / min;
-        *value = clamped(static_cast<float>(std::log(static_cast<double>(q)) / std::log(static_cast<double>(r))));
-        return 1;
-    }
-    default:
-        return handOut(textOrOut, request, timeToPlain, timeToNorm);
+        case KIND_PARSE: {
+            if (!valid) return 0;  // no parameter has such a range
+            double d;
+            if (!scanNumber(static_cast<const char*>(textOrOut), &d)) return 0;
+            const float x = static_cast<float>(0.001 * d);
+            const float q = x / min;
+            const float r = max / min;
+            *value = clamped(
+                static_cast<float>(std::log(static_cast<double>(q)) / std::log(static_cast<double>(r))));
+            return 1;
+        }
+        default: return handOut(textOrOut, request, timeToPlain, timeToNorm);
     }
 }
 
 int32_t switchParameterKind(float* value, void* textOrOut, uint32_t request, float, float, float) {
     if (!value || !textOrOut || request > KIND_TO_NORM) return 0;
     switch (request) {
-    case KIND_TEXT:
-    case KIND_EDIT_TEXT:
-        std::strcpy(static_cast<char*>(textOrOut), *value >= 0.5f ? "On" : "Off");
-        return 1;
-    case KIND_PARSE: {
-        const char* text = static_cast<const char*>(textOrOut);
-        for (const char* on : {"On", "on", "ON"})
-            if (std::strcmp(text, on) == 0) {
-                *value = 1.0f;
-                return 1;
-            }
-        for (const char* off : {"Off", "off", "OFF"})
-            if (std::strcmp(text, off) == 0) {
-                *value = 0.0f;
-                return 1;
-            }
-        return 0;
-    }
-    default:
-        return handOut(textOrOut, request, switchToPlain, switchToNorm);
+        case KIND_TEXT:
+        case KIND_EDIT_TEXT:
+            std::strcpy(static_cast<char*>(textOrOut), *value >= 0.5f ? "On" : "Off");
+            return 1;
+        case KIND_PARSE: {
+            const char* text = static_cast<const char*>(textOrOut);
+            for (const char* on : {"On", "on", "ON"})
+                if (std::strcmp(text, on) == 0) {
+                    *value = 1.0f;
+                    return 1;
+                }
+            for (const char* off : {"Off", "off", "OFF"})
+                if (std::strcmp(text, off) == 0) {
+                    *value = 0.0f;
+                    return 1;
+                }
+            return 0;
+        }
+        default: return handOut(textOrOut, request, switchToPlain, switchToNorm);
     }
 }
 

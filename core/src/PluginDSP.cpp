@@ -39,7 +39,9 @@ ScriptFunctionRegistrar gScriptRegistrar = nullptr;
 constexpr const char* kOwnMethodType = "M9PluginDSPFvPvE";
 constexpr const char* kProductPage = "https://www.orlenbrask.com/vexolimiter";
 
-bool startsWith(const char* s, const char* prefix) { return std::strncmp(s, prefix, std::strlen(prefix)) == 0; }
+bool startsWith(const char* s, const char* prefix) {
+    return std::strncmp(s, prefix, std::strlen(prefix)) == 0;
+}
 
 // Skips the longest prefix of s that is also a prefix of word.
 const char* skipPrefixOf(const char* s, const char* word) {
@@ -186,7 +188,10 @@ bool PluginDSP::readLegacyState(const uint8_t* data, int32_t size) {
                 uint32_t bits = static_cast<uint32_t>(le32(block + 24));
                 float plain;
                 std::memcpy(&plain, &bits, 4);
-                float* variable = number == 0 ? &threshold : number == 1 ? &ceiling : number == 2 ? &release : nullptr;
+                float* variable = number == 0   ? &threshold
+                                  : number == 1 ? &ceiling
+                                  : number == 2 ? &release
+                                                : nullptr;
                 const int32_t index = variable ? findParameterByValuePointer(variable) : -1;
                 if (index >= 0 && std::isfinite(plain)) {
                     const float norm = number == 2 ? timeToNorm(plain, kReleaseMin, kReleaseMax, 1.0f)
@@ -208,9 +213,9 @@ struct BlockCoefficients {
 
 // One block of the limiter; the template arguments remove the mode tests from the loop.
 template <bool kAdaptive, bool kStereo>
-void runLimiter(LimiterState& s, const BlockCoefficients& c, const float* inL, const float* inR, ptrdiff_t inStrideL,
-                ptrdiff_t inStrideR, float* outL, float* outR, ptrdiff_t outStrideL, ptrdiff_t outStrideR,
-                int32_t frames) {
+void runLimiter(LimiterState& s, const BlockCoefficients& c, const float* inL, const float* inR,
+                ptrdiff_t inStrideL, ptrdiff_t inStrideR, float* outL, float* outR, ptrdiff_t outStrideL,
+                ptrdiff_t outStrideR, int32_t frames) {
     double* const P = s.peak;
     double* const A = s.ringA;
     double* const B = s.ringB;
@@ -276,7 +281,8 @@ void runLimiter(LimiterState& s, const BlockCoefficients& c, const float* inL, c
             if (G >= 0.7)
                 Pk = G * -0.31103182593749973 + 1.2168060951562498;
             else
-                Pk = ((-0.004407023651479457 * G + 0.0013662739998615394) * G - 0.00010578306782094322) * G + 1.0;
+                Pk = ((-0.004407023651479457 * G + 0.0013662739998615394) * G - 0.00010578306782094322) * G +
+                     1.0;
             k = Pk * J;
         }
 

@@ -60,13 +60,16 @@ public:
     virtual int32_t readState(const void* data, int32_t size);
     virtual void reservedHookB() {}
     virtual void processBypass(float** inputs, float** outputs, int32_t stride, int32_t frames);
-    virtual int32_t addParameter(float* variable, const char* id, const char* name, ParameterKind kind, float min,
-                                 float max, float shape) = 0;
+    virtual int32_t addParameter(float* variable, const char* id, const char* name, ParameterKind kind,
+                                 float min, float max, float shape) = 0;
     virtual int32_t bindParameterCounter(float* variable, int32_t* counter) = 0;
     virtual int32_t bindParameter(float* variable, float* plainOut) = 0;
     virtual int32_t bindParameterPlain(float* variable) { return bindParameter(variable, variable); }
     virtual int32_t bindParameterNormalized(float* variable) { return bindParameter(variable, nullptr); }
-    virtual const char* getInfoTable(int32_t block) { (void)block; return nullptr; }
+    virtual const char* getInfoTable(int32_t block) {
+        (void)block;
+        return nullptr;
+    }
     virtual bool requestTimeInfo(TimeInfo* out);
 
     // Defaults for inherited operations.

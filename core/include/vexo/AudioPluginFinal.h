@@ -25,7 +25,8 @@ public:
     void setCallback(int32_t index, HostCallback fn, void* context) override;
     HostCallback getCallback(int32_t index) override;
     void* getCallbackData(int32_t index) override;
-    int32_t callCallback(int32_t index, const char* name, void* buffer, int32_t size, uint32_t flags) override;
+    int32_t callCallback(int32_t index, const char* name, void* buffer, int32_t size,
+                         uint32_t flags) override;
     void setSampleRate(float hertz) override;
     void setBlockSize(int32_t frames) override;
     void setTempo(double bpm) override;
@@ -38,7 +39,8 @@ public:
     bool resume() override;
     bool isResumed() override { return resumed_.load(std::memory_order_acquire) != 0; }
     void suspend() override;
-    void process(int64_t samplePosition, float** inputs, float** outputs, int32_t stride, int32_t frames) override;
+    void process(int64_t samplePosition, float** inputs, float** outputs, int32_t stride,
+                 int32_t frames) override;
     int32_t saveState(void** out) override;
     void* allocateBuffer(int32_t size) override;
     void freeBuffer(void* buffer) override;

@@ -65,8 +65,10 @@ bool AudioPluginFinal<DSP>::extension(const char* name, void* buffer, int32_t si
     LockGuard load(loadLock_, (flags & EXT_LOCK_LOAD) != 0);
     LockGuard proc(processLock_, (flags & EXT_LOCK_PROCESS) != 0);
     if (!(flags & (EXT_READ | EXT_WRITE)) && (buffer || size != 0)) {
-        std::fprintf(stderr, "Warning: extension '%s' called with a non-empty buffer and no EXT_READ/WRITE flag hints.\n",
-                     name ? name : "<null>");
+        std::fprintf(
+            stderr,
+            "Warning: extension '%s' called with a non-empty buffer and no EXT_READ/WRITE flag hints.\n",
+            name ? name : "<null>");
         buffer = nullptr;
         size = 0;
     }
@@ -191,8 +193,8 @@ void AudioPluginFinal<DSP>::suspend() {
 }
 
 template <class DSP>
-void AudioPluginFinal<DSP>::passThrough(int64_t samplePosition, float** inputs, float** outputs, int32_t stride,
-                                        int32_t frames) {
+void AudioPluginFinal<DSP>::passThrough(int64_t samplePosition, float** inputs, float** outputs,
+                                        int32_t stride, int32_t frames) {
     if (samplePosition >= 0) this->samplePosition_ = samplePosition;
     this->processBypass(inputs, outputs, stride, frames);
     this->samplePosition_ += frames;
@@ -413,7 +415,8 @@ void AudioPluginFinal<DSP>::applyRecord(ParameterRecord& r) {
     // stored meanwhile sets it again and is applied by the next pass instead of being lost.
     const float value = r.value.load(std::memory_order_relaxed);
     const float plain = r.plainValue.load(std::memory_order_relaxed);
-    const bool changed = (r.variable != r.plainOut && *r.variable != value) || (r.plainOut && *r.plainOut != plain);
+    const bool changed =
+        (r.variable != r.plainOut && *r.variable != value) || (r.plainOut && *r.plainOut != plain);
     if (!changed) return;
     *r.variable = value;
     if (r.plainOut && r.toPlain) *r.plainOut = plain;
@@ -430,8 +433,8 @@ void AudioPluginFinal<DSP>::applyParameterChanges() {
 }
 
 template <class DSP>
-int32_t AudioPluginFinal<DSP>::addParameter(float* variable, const char* id, const char* name, ParameterKind kind,
-                                            float min, float max, float shape) {
+int32_t AudioPluginFinal<DSP>::addParameter(float* variable, const char* id, const char* name,
+                                            ParameterKind kind, float min, float max, float shape) {
     if (paramCount_ >= kMaxParameters) return -1;
     const int32_t index = paramCount_;
     ParameterRecord& r = params_[index];

@@ -6,7 +6,8 @@
 namespace vexo {
 
 // kind(value, text or function out, request, min, max, shape) -> 1 on success, 0 on failure.
-using ParameterKind = int32_t (*)(float* value, void* textOrOut, uint32_t request, float min, float max, float shape);
+using ParameterKind = int32_t (*)(float* value, void* textOrOut, uint32_t request, float min, float max,
+                                  float shape);
 // Conversion between normalised and plain values: fn(value, min, max, shape).
 using ParameterConversion = float (*)(float value, float min, float max, float shape);
 
@@ -18,10 +19,13 @@ enum : uint32_t {
     KIND_TO_NORM = 4,    // hands out the plain-to-normalised function
 };
 
-int32_t linearParameterKind(float* value, void* textOrOut, uint32_t request, float min, float max, float shape);
-int32_t decibelParameterKind(float* value, void* textOrOut, uint32_t request, float min, float max, float shape);
+int32_t linearParameterKind(float* value, void* textOrOut, uint32_t request, float min, float max,
+                            float shape);
+int32_t decibelParameterKind(float* value, void* textOrOut, uint32_t request, float min, float max,
+                             float shape);
 int32_t timeParameterKind(float* value, void* textOrOut, uint32_t request, float min, float max, float shape);
-int32_t switchParameterKind(float* value, void* textOrOut, uint32_t request, float min, float max, float shape);
+int32_t switchParameterKind(float* value, void* textOrOut, uint32_t request, float min, float max,
+                            float shape);
 
 float linearToPlain(float value, float min, float max, float shape);
 float linearToNorm(float value, float min, float max, float shape);

@@ -45,7 +45,8 @@ public:
     bool extension(const char* name, void* buffer, int32_t size, uint32_t flags) override;
     void reset() override;
     bool resume() override;
-    void process(int64_t samplePosition, float** inputs, float** outputs, int32_t stride, int32_t frames) override;
+    void process(int64_t samplePosition, float** inputs, float** outputs, int32_t stride,
+                 int32_t frames) override;
     bool loadState(const void* data, int32_t size) override;
     bool isChannelConfigSupported(SpeakerMask in, SpeakerMask out, int32_t outputBuses) override;
     PluginMethod getMethod(const char* name, const char* typeName) override;

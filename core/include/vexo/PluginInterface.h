@@ -106,9 +106,7 @@ constexpr SpeakerMask kSpeakerMono = 4;    // centre alone
 constexpr SpeakerMask kSpeakerStereo = 3;  // left and right
 
 // Number of set bits of a mask, i.e. its channel count.
-inline int32_t speakerCount(SpeakerMask mask) {
-    return __builtin_popcount(static_cast<uint32_t>(mask));
-}
+inline int32_t speakerCount(SpeakerMask mask) { return __builtin_popcount(static_cast<uint32_t>(mask)); }
 
 // Result of getMethod: a member function of the plug-in taking the script VM, then seven zero bytes.
 struct PluginMethod {
@@ -132,7 +130,8 @@ public:
     virtual void setCallback(int32_t index, HostCallback fn, void* context) = 0;
     virtual HostCallback getCallback(int32_t index) = 0;
     virtual void* getCallbackData(int32_t index) = 0;
-    virtual int32_t callCallback(int32_t index, const char* name, void* buffer, int32_t size, uint32_t flags) = 0;
+    virtual int32_t callCallback(int32_t index, const char* name, void* buffer, int32_t size,
+                                 uint32_t flags) = 0;
     virtual bool isSynth() = 0;
     virtual bool hasMidiInput() = 0;
     virtual int32_t getMidiInputCount() = 0;
@@ -157,7 +156,8 @@ public:
     virtual void suspend() = 0;
     virtual void addMidiEvents(const MidiEvent* events, int32_t count) = 0;
     virtual void addSysExEvent(int32_t sampleOffset, int32_t port, const void* data, int32_t size) = 0;
-    virtual void process(int64_t samplePosition, float** inputs, float** outputs, int32_t stride, int32_t frames) = 0;
+    virtual void process(int64_t samplePosition, float** inputs, float** outputs, int32_t stride,
+                         int32_t frames) = 0;
     virtual int32_t saveState(void** out) = 0;
     virtual void* allocateBuffer(int32_t size) = 0;
     virtual void freeBuffer(void* buffer) = 0;
