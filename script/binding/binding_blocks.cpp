@@ -29,8 +29,8 @@ void* createWithHeader(int64_t total, BlockKind kind) {
     const int32_t header = static_cast<int32_t>(total);
     std::memcpy(start, &header, sizeof header);
     void* payload = start + kHeaderBytes;
-    registry()[payload] = BlockInfo{kind, static_cast<uint32_t>(total - kHeaderBytes),
-                                    static_cast<uint32_t>(total)};
+    registry()[payload] =
+        BlockInfo{kind, static_cast<uint32_t>(total - kHeaderBytes), static_cast<uint32_t>(total)};
     return payload;
 }
 
@@ -92,8 +92,7 @@ bool freeBlock(void* payload, BlockKind kind) {
 
 void regionAddRectangle(pixman_region32_t* region, int32_t x, int32_t y, int32_t w, int32_t h) {
     if (w <= 0 || h <= 0) return;
-    pixman_region32_union_rect(region, region, x, y, static_cast<unsigned>(w),
-                               static_cast<unsigned>(h));
+    pixman_region32_union_rect(region, region, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h));
 }
 
 bool regionOverlaps(pixman_region32_t* region, int32_t x, int32_t y, int32_t w, int32_t h) {
@@ -177,8 +176,7 @@ cairo_matrix_t* matrixOf(void* p) {
 
 pixman_region32_t* regionOf(void* p) {
     const BlockInfo* b = findBlock(p);
-    return b != nullptr && b->kind == BlockKind::Region ? static_cast<pixman_region32_t*>(p)
-                                                        : nullptr;
+    return b != nullptr && b->kind == BlockKind::Region ? static_cast<pixman_region32_t*>(p) : nullptr;
 }
 
 void destroyHeld(Handle h, BlockKind kind) {
@@ -216,13 +214,13 @@ void cairo_doubleptr_set_value(void* array, int32_t index, double value) {
 void* cairo_matrixptr_create() { return createMatrixBlock(); }
 void cairo_matrixptr_destroy(Handle h) { destroyHeld(h, BlockKind::Matrix); }
 
-#define VEXO_MATRIX_FIELD(field)                                                                  \
-    double cairo_matrixptr_get_##field(void* m) {                                                 \
-        const cairo_matrix_t* mx = matrixOf(m);                                                   \
-        return mx != nullptr ? mx->field : 0.0;                                                   \
-    }                                                                                             \
-    void cairo_matrixptr_set_##field(void* m, double value) {                                     \
-        if (cairo_matrix_t* mx = matrixOf(m)) mx->field = value;                                  \
+#define VEXO_MATRIX_FIELD(field)                                 \
+    double cairo_matrixptr_get_##field(void* m) {                \
+        const cairo_matrix_t* mx = matrixOf(m);                  \
+        return mx != nullptr ? mx->field : 0.0;                  \
+    }                                                            \
+    void cairo_matrixptr_set_##field(void* m, double value) {    \
+        if (cairo_matrix_t* mx = matrixOf(m)) mx->field = value; \
     }
 VEXO_MATRIX_FIELD(xx)
 VEXO_MATRIX_FIELD(yx)

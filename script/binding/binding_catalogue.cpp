@@ -7,7 +7,8 @@ namespace vexo::binding {
 namespace {
 
 // One routine per enumeration type: the enumerator's own value, as a script integer.
-template <typename E> void emitConstant(BindingSink& sink, const char* name, E value) {
+template <typename E>
+void emitConstant(BindingSink& sink, const char* name, E value) {
     static_assert(std::is_enum_v<E>, "constants are cairo enumerators");
     sink.constant(name, static_cast<SQInteger>(value));
 }

@@ -43,9 +43,7 @@ void* readPointer(HSQUIRRELVM v, SQInteger idx) {
     return h.pointer();
 }
 
-cairo_status_t refuseWrite(void*, const unsigned char*, unsigned int) {
-    return CAIRO_STATUS_WRITE_ERROR;
-}
+cairo_status_t refuseWrite(void*, const unsigned char*, unsigned int) { return CAIRO_STATUS_WRITE_ERROR; }
 
 cairo_status_t refuseRead(void*, unsigned char*, unsigned int) { return CAIRO_STATUS_READ_ERROR; }
 
@@ -60,8 +58,7 @@ bool pixelMemoryFits(const unsigned char* data, int32_t height, int32_t stride) 
 
 // ---- registration ------------------------------------------------------------------------
 
-void registerNative(HSQUIRRELVM v, const char* name, SQFUNCTION fn, SQInteger paramCount,
-                    const char* mask) {
+void registerNative(HSQUIRRELVM v, const char* name, SQFUNCTION fn, SQInteger paramCount, const char* mask) {
     sq_pushroottable(v);
     sq_pushstring(v, name, -1);
     sq_newclosure(v, fn, 0);

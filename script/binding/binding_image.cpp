@@ -157,35 +157,33 @@ void cairo_add_font(const char* name, void* data, int32_t size) {
 
 #define VEXO_G(c) gamma1Map(c, lev0, lev1, fade)
 
-void cairo_set_source_rgb_gamma1(cairo_t* cr, double r, double g, double b, double lev0,
-                                 double lev1, double fade) {
+void cairo_set_source_rgb_gamma1(cairo_t* cr, double r, double g, double b, double lev0, double lev1,
+                                 double fade) {
     cairo_set_source_rgb(cr, VEXO_G(r), VEXO_G(g), VEXO_G(b));
 }
 
-void cairo_set_source_rgba_gamma1(cairo_t* cr, double r, double g, double b, double a,
-                                  double lev0, double lev1, double fade) {
+void cairo_set_source_rgba_gamma1(cairo_t* cr, double r, double g, double b, double a, double lev0,
+                                  double lev1, double fade) {
     cairo_set_source_rgba(cr, VEXO_G(r), VEXO_G(g), VEXO_G(b), a);
 }
 
-cairo_pattern_t* cairo_pattern_create_rgb_gamma1(double r, double g, double b, double lev0,
-                                                 double lev1, double fade) {
+cairo_pattern_t* cairo_pattern_create_rgb_gamma1(double r, double g, double b, double lev0, double lev1,
+                                                 double fade) {
     return cairo_pattern_create_rgb(VEXO_G(r), VEXO_G(g), VEXO_G(b));
 }
 
-cairo_pattern_t* cairo_pattern_create_rgba_gamma1(double r, double g, double b, double a,
-                                                  double lev0, double lev1, double fade) {
+cairo_pattern_t* cairo_pattern_create_rgba_gamma1(double r, double g, double b, double a, double lev0,
+                                                  double lev1, double fade) {
     return cairo_pattern_create_rgba(VEXO_G(r), VEXO_G(g), VEXO_G(b), a);
 }
 
-void cairo_pattern_add_color_stop_rgb_gamma1(cairo_pattern_t* p, double offset, double r,
-                                             double g, double b, double lev0, double lev1,
-                                             double fade) {
+void cairo_pattern_add_color_stop_rgb_gamma1(cairo_pattern_t* p, double offset, double r, double g, double b,
+                                             double lev0, double lev1, double fade) {
     cairo_pattern_add_color_stop_rgb(p, offset, VEXO_G(r), VEXO_G(g), VEXO_G(b));
 }
 
-void cairo_pattern_add_color_stop_rgba_gamma1(cairo_pattern_t* p, double offset, double r,
-                                              double g, double b, double a, double lev0,
-                                              double lev1, double fade) {
+void cairo_pattern_add_color_stop_rgba_gamma1(cairo_pattern_t* p, double offset, double r, double g, double b,
+                                              double a, double lev0, double lev1, double fade) {
     cairo_pattern_add_color_stop_rgba(p, offset, VEXO_G(r), VEXO_G(g), VEXO_G(b), a);
 }
 

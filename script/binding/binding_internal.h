@@ -26,8 +26,7 @@ public:
 // Emits the whole catalogue: natives first, then constants.
 void emitCatalogue(BindingSink& sink);
 
-void registerNative(HSQUIRRELVM v, const char* name, SQFUNCTION fn, SQInteger paramCount,
-                    const char* mask);
+void registerNative(HSQUIRRELVM v, const char* name, SQFUNCTION fn, SQInteger paramCount, const char* mask);
 void registerConstant(HSQUIRRELVM v, const char* name, SQInteger value);
 
 // Script VMs that hold the binding and are not closed yet.

@@ -44,20 +44,18 @@ void cairo_process_image_blur1(cairo_surface_t* surface);
 int32_t cairo_image_get_pixel(cairo_surface_t* surface, int32_t x, int32_t y);
 void cairo_add_font(const char* name, void* data, int32_t size);
 
-void cairo_set_source_rgb_gamma1(cairo_t* cr, double r, double g, double b, double lev0,
-                                 double lev1, double fade);
-void cairo_set_source_rgba_gamma1(cairo_t* cr, double r, double g, double b, double a,
-                                  double lev0, double lev1, double fade);
-cairo_pattern_t* cairo_pattern_create_rgb_gamma1(double r, double g, double b, double lev0,
-                                                 double lev1, double fade);
-cairo_pattern_t* cairo_pattern_create_rgba_gamma1(double r, double g, double b, double a,
-                                                  double lev0, double lev1, double fade);
-void cairo_pattern_add_color_stop_rgb_gamma1(cairo_pattern_t* p, double offset, double r,
-                                             double g, double b, double lev0, double lev1,
-                                             double fade);
-void cairo_pattern_add_color_stop_rgba_gamma1(cairo_pattern_t* p, double offset, double r,
-                                              double g, double b, double a, double lev0,
-                                              double lev1, double fade);
+void cairo_set_source_rgb_gamma1(cairo_t* cr, double r, double g, double b, double lev0, double lev1,
+                                 double fade);
+void cairo_set_source_rgba_gamma1(cairo_t* cr, double r, double g, double b, double a, double lev0,
+                                  double lev1, double fade);
+cairo_pattern_t* cairo_pattern_create_rgb_gamma1(double r, double g, double b, double lev0, double lev1,
+                                                 double fade);
+cairo_pattern_t* cairo_pattern_create_rgba_gamma1(double r, double g, double b, double a, double lev0,
+                                                  double lev1, double fade);
+void cairo_pattern_add_color_stop_rgb_gamma1(cairo_pattern_t* p, double offset, double r, double g, double b,
+                                             double lev0, double lev1, double fade);
+void cairo_pattern_add_color_stop_rgba_gamma1(cairo_pattern_t* p, double offset, double r, double g, double b,
+                                              double a, double lev0, double lev1, double fade);
 
 // cairo's reset, run only when no font of cairo's can be referenced (cairo aborts otherwise).
 void cairo_debug_reset_static_data();

@@ -33,8 +33,11 @@ void readHandle(HSQUIRRELVM v, SQInteger idx, Handle& out);
 
 // ---- parameter classes -------------------------------------------------------------------
 
-template <typename T> struct IsCairoObject : std::false_type {};
-#define VEXO_CAIRO_OBJECT(T) template <> struct IsCairoObject<T> : std::true_type {}
+template <typename T>
+struct IsCairoObject : std::false_type {};
+#define VEXO_CAIRO_OBJECT(T) \
+    template <>              \
+    struct IsCairoObject<T> : std::true_type {}
 VEXO_CAIRO_OBJECT(cairo_t);
 VEXO_CAIRO_OBJECT(cairo_surface_t);
 VEXO_CAIRO_OBJECT(cairo_device_t);
@@ -47,8 +50,11 @@ VEXO_CAIRO_OBJECT(cairo_rectangle_list_t);
 #undef VEXO_CAIRO_OBJECT
 
 // Records that cairo reads or fills through a pointer; the size is what one element needs.
-template <typename T> struct IsCairoRecord : std::false_type {};
-#define VEXO_CAIRO_RECORD(T) template <> struct IsCairoRecord<T> : std::true_type {}
+template <typename T>
+struct IsCairoRecord : std::false_type {};
+#define VEXO_CAIRO_RECORD(T) \
+    template <>              \
+    struct IsCairoRecord<T> : std::true_type {}
 VEXO_CAIRO_RECORD(double);
 VEXO_CAIRO_RECORD(int);
 VEXO_CAIRO_RECORD(cairo_matrix_t);
@@ -60,10 +66,10 @@ VEXO_CAIRO_RECORD(cairo_surface_t*);
 #undef VEXO_CAIRO_RECORD
 
 enum class ArgClass {
-    Object,     // a cairo object: never null, never one of the binding's blocks
-    Record,     // memory cairo reads or fills: never null, large enough when it is a block
-    Bytes,      // raw pixel memory
-    Opaque,     // passed unchecked: user data, keys and the binding's own natives' pointers
+    Object,  // a cairo object: never null, never one of the binding's blocks
+    Record,  // memory cairo reads or fills: never null, large enough when it is a block
+    Bytes,   // raw pixel memory
+    Opaque,  // passed unchecked: user data, keys and the binding's own natives' pointers
     String,
     Number,
     Enumeration,
@@ -73,36 +79,47 @@ enum class ArgClass {
     ReadFunc,
 };
 
-template <typename T> constexpr ArgClass argClass() {
+template <typename T>
+constexpr ArgClass argClass() {
     using P = std::remove_cv_t<std::remove_pointer_t<T>>;
-    if constexpr (std::is_same_v<T, Handle>) return ArgClass::WholeHandle;
-    else if constexpr (std::is_same_v<T, cairo_destroy_func_t>) return ArgClass::DestroyFunc;
-    else if constexpr (std::is_same_v<T, cairo_write_func_t>) return ArgClass::WriteFunc;
-    else if constexpr (std::is_same_v<T, cairo_read_func_t>) return ArgClass::ReadFunc;
-    else if constexpr (std::is_same_v<T, const char*>) return ArgClass::String;
+    if constexpr (std::is_same_v<T, Handle>)
+        return ArgClass::WholeHandle;
+    else if constexpr (std::is_same_v<T, cairo_destroy_func_t>)
+        return ArgClass::DestroyFunc;
+    else if constexpr (std::is_same_v<T, cairo_write_func_t>)
+        return ArgClass::WriteFunc;
+    else if constexpr (std::is_same_v<T, cairo_read_func_t>)
+        return ArgClass::ReadFunc;
+    else if constexpr (std::is_same_v<T, const char*>)
+        return ArgClass::String;
     else if constexpr (std::is_pointer_v<T>) {
-        if constexpr (IsCairoObject<P>::value) return ArgClass::Object;
-        else if constexpr (IsCairoRecord<P>::value) return ArgClass::Record;
-        else if constexpr (std::is_same_v<P, unsigned char>) return ArgClass::Bytes;
+        if constexpr (IsCairoObject<P>::value)
+            return ArgClass::Object;
+        else if constexpr (IsCairoRecord<P>::value)
+            return ArgClass::Record;
+        else if constexpr (std::is_same_v<P, unsigned char>)
+            return ArgClass::Bytes;
         else {
             static_assert(std::is_void_v<P> || std::is_same_v<P, cairo_user_data_key_t> ||
                               std::is_same_v<P, pixman_region32_t>,
                           "unclassified pointer parameter");
             return ArgClass::Opaque;
         }
-    } else if constexpr (std::is_enum_v<T>) return ArgClass::Enumeration;
+    } else if constexpr (std::is_enum_v<T>)
+        return ArgClass::Enumeration;
     else {
         static_assert(std::is_arithmetic_v<T>, "unclassified parameter");
         return ArgClass::Number;
     }
 }
 
-template <typename T> constexpr char maskLetter() {
+template <typename T>
+constexpr char maskLetter() {
     switch (argClass<T>()) {
-    case ArgClass::String: return 's';
-    case ArgClass::Number: return 'n';
-    case ArgClass::Enumeration: return 'i';
-    default: return 'u';
+        case ArgClass::String: return 's';
+        case ArgClass::Number: return 'n';
+        case ArgClass::Enumeration: return 'i';
+        default: return 'u';
     }
 }
 
@@ -110,16 +127,25 @@ template <typename T> constexpr char maskLetter() {
 
 // Identity of functions by template-argument equivalence: comparing their addresses is not a
 // constant expression in every build (sanitisers make it a run-time question).
-template <auto A, auto B> struct SameFunction : std::false_type {};
-template <auto A> struct SameFunction<A, A> : std::true_type {};
-template <auto A, auto B> constexpr bool sameFn() { return SameFunction<A, B>::value; }
-template <auto Fn, auto... Any> constexpr bool isOneOf() { return (sameFn<Fn, Any>() || ...); }
+template <auto A, auto B>
+struct SameFunction : std::false_type {};
+template <auto A>
+struct SameFunction<A, A> : std::true_type {};
+template <auto A, auto B>
+constexpr bool sameFn() {
+    return SameFunction<A, B>::value;
+}
+template <auto Fn, auto... Any>
+constexpr bool isOneOf() {
+    return (sameFn<Fn, Any>() || ...);
+}
 
 // Parameters (bit i for parameter i) for which cairo itself defines what a null pointer means.
-template <auto Fn> constexpr unsigned nullableParams() {
-    if constexpr (isOneOf<Fn, &cairo_create, &cairo_pattern_create_for_surface,
-                          &cairo_font_options_copy, &cairo_font_options_status,
-                          &cairo_font_options_hash, &cairo_font_options_destroy>())
+template <auto Fn>
+constexpr unsigned nullableParams() {
+    if constexpr (isOneOf<Fn, &cairo_create, &cairo_pattern_create_for_surface, &cairo_font_options_copy,
+                          &cairo_font_options_status, &cairo_font_options_hash,
+                          &cairo_font_options_destroy>())
         return 1u << 0;
     else if constexpr (isOneOf<Fn, &cairo_set_font_face, &cairo_recording_surface_create,
                                &cairo_set_font_options>())
@@ -133,9 +159,10 @@ template <auto Fn> constexpr unsigned nullableParams() {
 }
 
 // Arrays whose element count is another parameter: the array is parameter 1, its count 2.
-template <auto Fn> constexpr bool hasCountedArray() {
-    return isOneOf<Fn, &cairo_set_dash, &cairo_show_glyphs, &cairo_glyph_path,
-                   &cairo_glyph_extents, &cairo_scaled_font_glyph_extents>();
+template <auto Fn>
+constexpr bool hasCountedArray() {
+    return isOneOf<Fn, &cairo_set_dash, &cairo_show_glyphs, &cairo_glyph_path, &cairo_glyph_extents,
+                   &cairo_scaled_font_glyph_extents>();
 }
 
 // ---- argument reading --------------------------------------------------------------------
@@ -145,7 +172,8 @@ void* readPointer(HSQUIRRELVM v, SQInteger idx);
 cairo_status_t refuseWrite(void* closure, const unsigned char* data, unsigned int length);
 cairo_status_t refuseRead(void* closure, unsigned char* data, unsigned int length);
 
-template <typename T> void readArg(HSQUIRRELVM v, SQInteger idx, T& out) {
+template <typename T>
+void readArg(HSQUIRRELVM v, SQInteger idx, T& out) {
     constexpr ArgClass c = argClass<T>();
     if constexpr (c == ArgClass::WholeHandle) {
         readHandle(v, idx, out);
@@ -176,7 +204,8 @@ template <typename T> void readArg(HSQUIRRELVM v, SQInteger idx, T& out) {
 
 enum class Refusal { None, NullPointer, TooSmall, WrongKind, OutOfRange };
 
-template <typename T> Refusal checkPointer(T p, bool nullable, size_t needed) {
+template <typename T>
+Refusal checkPointer(T p, bool nullable, size_t needed) {
     constexpr ArgClass c = argClass<T>();
     if constexpr (c == ArgClass::Object || c == ArgClass::Record) {
         if (p == nullptr) return nullable ? Refusal::None : Refusal::NullPointer;
@@ -193,12 +222,16 @@ template <typename T> Refusal checkPointer(T p, bool nullable, size_t needed) {
     }
 }
 
-template <typename T> constexpr size_t elementBytes() {
-    if constexpr (argClass<T>() == ArgClass::Record) return sizeof(std::remove_pointer_t<T>);
-    else return 0;
+template <typename T>
+constexpr size_t elementBytes() {
+    if constexpr (argClass<T>() == ArgClass::Record)
+        return sizeof(std::remove_pointer_t<T>);
+    else
+        return 0;
 }
 
-template <auto Fn, size_t I, typename Tuple> Refusal checkOne(const Tuple& args) {
+template <auto Fn, size_t I, typename Tuple>
+Refusal checkOne(const Tuple& args) {
     using T = std::tuple_element_t<I, Tuple>;
     if constexpr (argClass<T>() != ArgClass::Object && argClass<T>() != ArgClass::Record) {
         return Refusal::None;
@@ -225,7 +258,8 @@ Refusal checkArgs(const Tuple& args, std::index_sequence<I...>) {
 // cairo stores operators and contents without checking them and asserts on an unknown one
 // when it draws, which would abort the process; the other enumerations it either checks
 // itself or tolerates.
-template <typename T, typename W> constexpr bool enumerationInRange(W value) {
+template <typename T, typename W>
+constexpr bool enumerationInRange(W value) {
     if constexpr (std::is_same_v<T, cairo_operator_t>) {
         return value >= CAIRO_OPERATOR_CLEAR && value <= CAIRO_OPERATOR_HSL_LUMINOSITY;
     } else if constexpr (std::is_same_v<T, cairo_content_t>) {
@@ -246,8 +280,10 @@ Refusal checkEnumerations(const Tuple& args, std::index_sequence<I...>) {
 // cairo loops without end on an arc of infinite radius or sweep and crashes on a NaN
 // tolerance; no cairo function has a use for a non-finite number, so none is passed on.
 // The binding's own natives handle them (or merely store them) and are not checked.
-template <typename W> bool finiteNumber(W value) {
-    if constexpr (std::is_floating_point_v<W>) return std::isfinite(value);
+template <typename W>
+bool finiteNumber(W value) {
+    if constexpr (std::is_floating_point_v<W>)
+        return std::isfinite(value);
     else {
         (void)value;
         return true;
@@ -261,7 +297,8 @@ Refusal checkFinite(const Tuple& args, std::index_sequence<I...>) {
 
 // ---- result boxing -----------------------------------------------------------------------
 
-template <typename R> SQInteger box(HSQUIRRELVM v, R r) {
+template <typename R>
+SQInteger box(HSQUIRRELVM v, R r) {
     if constexpr (std::is_same_v<R, bool>) {
         sq_pushbool(v, r ? SQTrue : SQFalse);
     } else if constexpr (std::is_same_v<R, const char*>) {
@@ -278,12 +315,12 @@ template <typename R> SQInteger box(HSQUIRRELVM v, R r) {
 }
 
 // What a refused call answers: no effect and the type's empty value (a status says why).
-template <typename R, typename Wired> SQInteger refusedResult(HSQUIRRELVM v, Refusal why) {
+template <typename R, typename Wired>
+SQInteger refusedResult(HSQUIRRELVM v, Refusal why) {
     if constexpr (std::is_void_v<R>) {
         return 0;
     } else if constexpr (std::is_same_v<R, cairo_status_t>) {
-        return box(v, why == Refusal::NullPointer ? CAIRO_STATUS_NULL_POINTER
-                                                  : CAIRO_STATUS_INVALID_SIZE);
+        return box(v, why == Refusal::NullPointer ? CAIRO_STATUS_NULL_POINTER : CAIRO_STATUS_INVALID_SIZE);
     } else {
         return box(v, Wired{});
     }
@@ -297,24 +334,30 @@ bool pixelMemoryFits(const unsigned char* data, int32_t height, int32_t stride);
 // Enumerations travel as their underlying integer: a script may pass any integer, and a value
 // outside an enumeration's range must never exist as an enumeration object in our code. The
 // x86-64 calling convention passes an enumeration and its underlying integer alike.
-template <typename T, bool = std::is_enum_v<T>> struct WireOf {
+template <typename T, bool = std::is_enum_v<T>>
+struct WireOf {
     using type = T;
 };
-template <typename T> struct WireOf<T, true> {
+template <typename T>
+struct WireOf<T, true> {
     using type = std::underlying_type_t<T>;
 };
-template <typename T> using Wire = typename WireOf<T>::type;
+template <typename T>
+using Wire = typename WireOf<T>::type;
 
-template <typename F> struct Signature;
+template <typename F>
+struct Signature;
 
-template <typename R, typename... A> struct Signature<R (*)(A...)> {
+template <typename R, typename... A>
+struct Signature<R (*)(A...)> {
     static constexpr SQInteger paramCount = 1 + static_cast<SQInteger>(sizeof...(A));
     static constexpr char mask[] = {'.', maskLetter<A>()..., '\0'};
 
     using Args = std::tuple<Wire<A>...>;
     using WireFn = Wire<R> (*)(Wire<A>...);
 
-    template <auto Fn, bool Plain> static SQInteger call(HSQUIRRELVM v) {
+    template <auto Fn, bool Plain>
+    static SQInteger call(HSQUIRRELVM v) {
         Args args{};
         readReversed(v, args, std::make_index_sequence<sizeof...(A)>{});
         if constexpr (sameFn<Fn, &cairo_image_surface_create_for_data>()) {
@@ -326,8 +369,7 @@ template <typename R, typename... A> struct Signature<R (*)(A...)> {
             if (why == Refusal::None)
                 why = checkEnumerations<A...>(args, std::make_index_sequence<sizeof...(A)>{});
             if constexpr (Plain) {
-                if (why == Refusal::None)
-                    why = checkFinite(args, std::make_index_sequence<sizeof...(A)>{});
+                if (why == Refusal::None) why = checkFinite(args, std::make_index_sequence<sizeof...(A)>{});
             }
             if (why != Refusal::None) return refusedResult<R, Wire<R>>(v, why);
             if constexpr (sameFn<Fn, &cairo_get_dash>()) {
@@ -337,8 +379,10 @@ template <typename R, typename... A> struct Signature<R (*)(A...)> {
             }
         }
         WireFn fn;
-        if constexpr (std::is_same_v<WireFn, decltype(Fn)>) fn = Fn;
-        else fn = reinterpret_cast<WireFn>(Fn);
+        if constexpr (std::is_same_v<WireFn, decltype(Fn)>)
+            fn = Fn;
+        else
+            fn = reinterpret_cast<WireFn>(Fn);
         if constexpr (std::is_void_v<R>) {
             std::apply(fn, args);
             return 0;
@@ -357,11 +401,13 @@ template <typename R, typename... A> struct Signature<R (*)(A...)> {
 };
 
 // `Plain`: a wrapper of a cairo function (as opposed to one of the binding's own natives).
-template <auto Fn, bool Plain> SQInteger native(HSQUIRRELVM v) {
+template <auto Fn, bool Plain>
+SQInteger native(HSQUIRRELVM v) {
     return Signature<decltype(Fn)>::template call<Fn, Plain>(v);
 }
 
-template <auto Fn, bool Plain> void emitNative(BindingSink& sink, const char* name) {
+template <auto Fn, bool Plain>
+void emitNative(BindingSink& sink, const char* name) {
     using S = Signature<decltype(Fn)>;
     sink.native(name, &native<Fn, Plain>, S::paramCount, S::mask);
 }

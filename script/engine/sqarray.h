@@ -4,56 +4,62 @@
 #include "sqobject.h"
 
 struct SQArray : public CHAINABLE_OBJ {
- private:
-  SQArray(SQSharedState *ss, SQInteger nsize);
-  ~SQArray();
+private:
+    SQArray(SQSharedState* ss, SQInteger nsize);
+    ~SQArray();
 
- public:
-  static SQArray *Create(SQSharedState *ss, SQInteger nInitialSize);
-  void Finalize() override { _values.resize(0); }
-  void Mark(SQSharedState *ss) override;
-  bool Get(const SQInteger nidx, SQObjectPtr &val) {
-    if (nidx >= 0 && nidx < (SQInteger)_values.size()) {
-      SQObjectPtr &o = _values[nidx];
-      val = _realval(o);
-      return true;
+public:
+    static SQArray* Create(SQSharedState* ss, SQInteger nInitialSize);
+    void Finalize() override { _values.resize(0); }
+    void Mark(SQSharedState* ss) override;
+    bool Get(const SQInteger nidx, SQObjectPtr& val) {
+        if (nidx >= 0 && nidx < (SQInteger)_values.size()) {
+            SQObjectPtr& o = _values[nidx];
+            val = _realval(o);
+            return true;
+        }
+        return false;
     }
-    return false;
-  }
-  bool Set(const SQInteger nidx, const SQObjectPtr &val) {
-    if (nidx >= 0 && nidx < (SQInteger)_values.size()) {
-      _values[nidx] = val;
-      return true;
+    bool Set(const SQInteger nidx, const SQObjectPtr& val) {
+        if (nidx >= 0 && nidx < (SQInteger)_values.size()) {
+            _values[nidx] = val;
+            return true;
+        }
+        return false;
     }
-    return false;
-  }
-  SQInteger Next(const SQObjectPtr &refpos, SQObjectPtr &outkey, SQObjectPtr &outval);
-  SQInteger Size() const { return (SQInteger)_values.size(); }
-  void Resize(SQInteger size, SQObjectPtr &fill) { _values.resize(size, fill); ShrinkIfNeeded(); }
-  void Resize(SQInteger size) { SQObjectPtr n; Resize(size, n); }
-  void Reserve(SQInteger size) { _values.reserve(size); }
-  void Append(const SQObject &o) { _values.push_back(o); }
-  void Extend(const SQArray *a);
-  SQObjectPtr &Top() { return _values.top(); }
-  void Pop() {
-    _values.pop_back();
-    ShrinkIfNeeded();
-  }
-  bool Insert(SQInteger idx, const SQObject &val) {
-    if (idx < 0 || idx > (SQInteger)_values.size()) return false;
-    _values.insert(idx, val);
-    return true;
-  }
-  void ShrinkIfNeeded() {
-    if (_values.size() <= _values.capacity() >> 2) _values.shrinktofit();
-  }
-  bool Remove(SQInteger idx) {
-    if (idx < 0 || idx >= (SQInteger)_values.size()) return false;
-    _values.remove(idx);
-    ShrinkIfNeeded();
-    return true;
-  }
-  void Release() override;
-  SQArray *Clone();
-  SQObjectPtrVec _values;
+    SQInteger Next(const SQObjectPtr& refpos, SQObjectPtr& outkey, SQObjectPtr& outval);
+    SQInteger Size() const { return (SQInteger)_values.size(); }
+    void Resize(SQInteger size, SQObjectPtr& fill) {
+        _values.resize(size, fill);
+        ShrinkIfNeeded();
+    }
+    void Resize(SQInteger size) {
+        SQObjectPtr n;
+        Resize(size, n);
+    }
+    void Reserve(SQInteger size) { _values.reserve(size); }
+    void Append(const SQObject& o) { _values.push_back(o); }
+    void Extend(const SQArray* a);
+    SQObjectPtr& Top() { return _values.top(); }
+    void Pop() {
+        _values.pop_back();
+        ShrinkIfNeeded();
+    }
+    bool Insert(SQInteger idx, const SQObject& val) {
+        if (idx < 0 || idx > (SQInteger)_values.size()) return false;
+        _values.insert(idx, val);
+        return true;
+    }
+    void ShrinkIfNeeded() {
+        if (_values.size() <= _values.capacity() >> 2) _values.shrinktofit();
+    }
+    bool Remove(SQInteger idx) {
+        if (idx < 0 || idx >= (SQInteger)_values.size()) return false;
+        _values.remove(idx);
+        ShrinkIfNeeded();
+        return true;
+    }
+    void Release() override;
+    SQArray* Clone();
+    SQObjectPtrVec _values;
 };

@@ -81,13 +81,13 @@ class SQCompiler;
 struct SQCompileAbort {};
 
 // Reports a compile error; never returns to the caller.
-typedef void (*CompilerErrorFunc)(void *ud, const SQChar *s);
+typedef void (*CompilerErrorFunc)(void* ud, const SQChar* s);
 
 // Compiles the text delivered by rg into a function prototype stored in out. On failure
 // returns false, leaves the message in the VM's last error and, when raiseerror is set,
 // passes it to the compiler error handler.
-bool Compile(SQVM *vm, SQLEXREADFUNC rg, SQUserPointer up, const SQChar *sourcename,
-             SQObjectPtr &out, bool raiseerror, bool lineinfo);
+bool Compile(SQVM* vm, SQLEXREADFUNC rg, SQUserPointer up, const SQChar* sourcename, SQObjectPtr& out,
+             bool raiseerror, bool lineinfo);
 
 // Replaces the source name recorded in the prototypes begun from now on (line directive).
-void SetSourceName(SQCompiler *compiler, const SQChar *name);
+void SetSourceName(SQCompiler* compiler, const SQChar* name);

@@ -11,31 +11,50 @@
 namespace {
 
 struct Keyword {
-  const char *name;
-  SQInteger token;
+    const char* name;
+    SQInteger token;
 };
 
 // Order matters only for readability; each token appears once.
 const Keyword kKeywords[] = {
-    {"while", TK_WHILE},       {"do", TK_DO},
-    {"if", TK_IF},             {"else", TK_ELSE},
-    {"break", TK_BREAK},       {"continue", TK_CONTINUE},
-    {"return", TK_RETURN},     {"null", TK_NULL},
-    {"function", TK_FUNCTION}, {"var", TK_LOCAL},
-    {"for", TK_FOR},           {"foreach", TK_FOREACH},
-    {"in", TK_IN},             {"typeof", TK_TYPEOF},
-    {"delegate", TK_DELEGATE}, {"delete", TK_DELETE},
-    {"try", TK_TRY},           {"catch", TK_CATCH},
-    {"throw", TK_THROW},       {"clone", TK_CLONE},
-    {"yield", TK_YIELD},       {"resume", TK_RESUME},
-    {"switch", TK_SWITCH},     {"case", TK_CASE},
-    {"default", TK_DEFAULT},   {"this", TK_THIS},
-    {"parent", TK_PARENT},     {"class", TK_CLASS},
-    {"extends", TK_EXTENDS},   {"constructor", TK_CONSTRUCTOR},
-    {"instanceof", TK_INSTANCEOF}, {"vargc", TK_VARGC},
-    {"vargv", TK_VARGV},       {"true", TK_TRUE},
-    {"false", TK_FALSE},       {"static", TK_STATIC},
-    {"embed", TK_EMBED},       {"enum", TK_ENUM},
+    {"while", TK_WHILE},
+    {"do", TK_DO},
+    {"if", TK_IF},
+    {"else", TK_ELSE},
+    {"break", TK_BREAK},
+    {"continue", TK_CONTINUE},
+    {"return", TK_RETURN},
+    {"null", TK_NULL},
+    {"function", TK_FUNCTION},
+    {"var", TK_LOCAL},
+    {"for", TK_FOR},
+    {"foreach", TK_FOREACH},
+    {"in", TK_IN},
+    {"typeof", TK_TYPEOF},
+    {"delegate", TK_DELEGATE},
+    {"delete", TK_DELETE},
+    {"try", TK_TRY},
+    {"catch", TK_CATCH},
+    {"throw", TK_THROW},
+    {"clone", TK_CLONE},
+    {"yield", TK_YIELD},
+    {"resume", TK_RESUME},
+    {"switch", TK_SWITCH},
+    {"case", TK_CASE},
+    {"default", TK_DEFAULT},
+    {"this", TK_THIS},
+    {"parent", TK_PARENT},
+    {"class", TK_CLASS},
+    {"extends", TK_EXTENDS},
+    {"constructor", TK_CONSTRUCTOR},
+    {"instanceof", TK_INSTANCEOF},
+    {"vargc", TK_VARGC},
+    {"vargv", TK_VARGV},
+    {"true", TK_TRUE},
+    {"false", TK_FALSE},
+    {"static", TK_STATIC},
+    {"embed", TK_EMBED},
+    {"enum", TK_ENUM},
     {"const", TK_CONST},
 };
 
@@ -48,489 +67,511 @@ bool IsAlnum(int c) { return IsAlpha(c) || IsDigit(c); }
 bool IsCntrl(int c) { return (c >= 0 && c < 0x20) || c == 0x7F; }
 bool IsExponent(int c) { return c == 'e' || c == 'E'; }
 
-SQUnsignedInteger LexInteger(const SQChar *s) {
-  SQUnsignedInteger r = 0;
-  for (; *s; s++) r = r * 10 + (SQUnsignedInteger)(*s - '0');
-  return r;
+SQUnsignedInteger LexInteger(const SQChar* s) {
+    SQUnsignedInteger r = 0;
+    for (; *s; s++) r = r * 10 + (SQUnsignedInteger)(*s - '0');
+    return r;
 }
 
-SQUnsignedInteger LexHexadecimal(const SQChar *s) {
-  SQUnsignedInteger r = 0;
-  for (; *s; s++) {
-    int c = (unsigned char)*s;
-    if (IsDigit(c)) r = r * 16 + (SQUnsignedInteger)(c - '0');
-    else r = r * 16 + (SQUnsignedInteger)((c | 0x20) - 'a' + 10);
-  }
-  return r;
+SQUnsignedInteger LexHexadecimal(const SQChar* s) {
+    SQUnsignedInteger r = 0;
+    for (; *s; s++) {
+        int c = (unsigned char)*s;
+        if (IsDigit(c))
+            r = r * 16 + (SQUnsignedInteger)(c - '0');
+        else
+            r = r * 16 + (SQUnsignedInteger)((c | 0x20) - 'a' + 10);
+    }
+    return r;
 }
 
-SQUnsignedInteger LexOctal(const SQChar *s) {
-  SQUnsignedInteger r = 0;
-  for (; *s; s++) r = r * 8 + (SQUnsignedInteger)(*s - '0');
-  return r;
+SQUnsignedInteger LexOctal(const SQChar* s) {
+    SQUnsignedInteger r = 0;
+    for (; *s; s++) r = r * 8 + (SQUnsignedInteger)(*s - '0');
+    return r;
 }
 
 }  // namespace
 
 #define CUR_CHAR (_currdata)
-#define RETURN_TOKEN(t) \
-  {                     \
-    _prevtoken = _curtoken; \
-    _curtoken = t;      \
-    return t;           \
-  }
+#define RETURN_TOKEN(t)         \
+    {                           \
+        _prevtoken = _curtoken; \
+        _curtoken = t;          \
+        return t;               \
+    }
 #define IS_EOB() (CUR_CHAR <= 0)
-#define NEXT()          \
-  {                     \
-    Next();             \
-    _currentcolumn = (SQInteger)((SQUnsignedInteger)_currentcolumn + 1u); \
-  }
+#define NEXT()                                                                \
+    {                                                                         \
+        Next();                                                               \
+        _currentcolumn = (SQInteger)((SQUnsignedInteger)_currentcolumn + 1u); \
+    }
 #define INIT_TEMP_STRING() _longstr.clear()
 #define APPEND_CHAR(c) _longstr.push_back((SQChar)(c))
 #define TERMINATE_BUFFER() _longstr.push_back('\0')
 
-void SQLexer::Init(SQSharedState *ss, SQLEXREADFUNC rg, SQUserPointer up,
-                   CompilerErrorFunc efunc, void *ed) {
-  _errfunc = efunc;
-  _errtarget = ed;
-  _sharedstate = ss;
-  _readf = rg;
-  _up = up;
-  _lasttokenline = _currentline = 1;
-  _currentcolumn = 0;
-  _prevtoken = -1;
-  _curtoken = -1;
-  Next();
+void SQLexer::Init(SQSharedState* ss, SQLEXREADFUNC rg, SQUserPointer up, CompilerErrorFunc efunc, void* ed) {
+    _errfunc = efunc;
+    _errtarget = ed;
+    _sharedstate = ss;
+    _readf = rg;
+    _up = up;
+    _lasttokenline = _currentline = 1;
+    _currentcolumn = 0;
+    _prevtoken = -1;
+    _curtoken = -1;
+    Next();
 }
 
-void SQLexer::Error(const SQChar *err) {
-  if (_errfunc) _errfunc(_errtarget, err);
-  throw SQCompileAbort();
+void SQLexer::Error(const SQChar* err) {
+    if (_errfunc) _errfunc(_errtarget, err);
+    throw SQCompileAbort();
 }
 
 void SQLexer::Next() {
-  SQInteger t = _readf(_up);
-  if (t > MAX_CHAR) Error("Invalid character");
-  if (t != 0) {
-    _currdata = (int)(unsigned char)t;
-    return;
-  }
-  _currdata = 0;
+    SQInteger t = _readf(_up);
+    if (t > MAX_CHAR) Error("Invalid character");
+    if (t != 0) {
+        _currdata = (int)(unsigned char)t;
+        return;
+    }
+    _currdata = 0;
 }
 
-const SQChar *SQLexer::Tok2Str(SQInteger tok) const {
-  for (const Keyword &k : kKeywords)
-    if (k.token == tok) return k.name;
-  return nullptr;
+const SQChar* SQLexer::Tok2Str(SQInteger tok) const {
+    for (const Keyword& k : kKeywords)
+        if (k.token == tok) return k.name;
+    return nullptr;
 }
 
-SQInteger SQLexer::GetIDType(const SQChar *s) const {
-  for (const Keyword &k : kKeywords)
-    if (strcmp(k.name, s) == 0) return k.token;
-  return TK_IDENTIFIER;
+SQInteger SQLexer::GetIDType(const SQChar* s) const {
+    for (const Keyword& k : kKeywords)
+        if (strcmp(k.name, s) == 0) return k.token;
+    return TK_IDENTIFIER;
 }
 
 void SQLexer::LexBlockComment() {
-  for (;;) {
-    switch (CUR_CHAR) {
-      case '*':
-        NEXT();
-        if (CUR_CHAR == '/') {
-          NEXT();
-          return;
+    for (;;) {
+        switch (CUR_CHAR) {
+            case '*':
+                NEXT();
+                if (CUR_CHAR == '/') {
+                    NEXT();
+                    return;
+                }
+                continue;
+            case '\n':
+                NextLine();
+                NEXT();
+                continue;
+            case 0: Error("missing \"*/\" in comment");
+            default: NEXT();
         }
-        continue;
-      case '\n':
-        NextLine();
-        NEXT();
-        continue;
-      case 0:
-        Error("missing \"*/\" in comment");
-      default:
-        NEXT();
     }
-  }
 }
 
 void SQLexer::SkipBlanks() {
-  while (CUR_CHAR == ' ') NEXT();
+    while (CUR_CHAR == ' ') NEXT();
 }
 
 bool SQLexer::LineDirective() {
-  NEXT();  // '#'
-  static const char kWord[] = "line";
-  for (int i = 0; kWord[i] && CUR_CHAR == kWord[i]; i++) NEXT();
-  SkipBlanks();
-  if (IS_EOB()) return false;
-  SQInteger line = ReadNumber() == TK_FLOAT ? sq_ftoi(_fvalue) : _nvalue;
-  _currentline = (SQInteger)((SQUnsignedInteger)line - 1u);
-  SkipBlanks();
-  if (IS_EOB()) return false;
-  if (ReadString('"', false) == -1) Error("unfinished string");
-  SetSourceName((SQCompiler *)_errtarget, &_longstr[0]);
-  while (CUR_CHAR != '\n') {
+    NEXT();  // '#'
+    static const char kWord[] = "line";
+    for (int i = 0; kWord[i] && CUR_CHAR == kWord[i]; i++) NEXT();
+    SkipBlanks();
     if (IS_EOB()) return false;
-    NEXT();
-  }
-  return true;
+    SQInteger line = ReadNumber() == TK_FLOAT ? sq_ftoi(_fvalue) : _nvalue;
+    _currentline = (SQInteger)((SQUnsignedInteger)line - 1u);
+    SkipBlanks();
+    if (IS_EOB()) return false;
+    if (ReadString('"', false) == -1) Error("unfinished string");
+    SetSourceName((SQCompiler*)_errtarget, &_longstr[0]);
+    while (CUR_CHAR != '\n') {
+        if (IS_EOB()) return false;
+        NEXT();
+    }
+    return true;
 }
 
 SQInteger SQLexer::Lex() {
-  _lasttokenline = _currentline;
-  while (CUR_CHAR != 0) {
-    switch (CUR_CHAR) {
-      case '\t':
-      case '\r':
-      case ' ':
-        NEXT();
-        continue;
-      case '\n':
-        NextLine();
-        _prevtoken = _curtoken;
-        _curtoken = '\n';
-        NEXT();
-        _currentcolumn = 1;
-        continue;
-      case '#':
-        if (!LineDirective()) return 0;
-        continue;
-      case '/':
-        NEXT();
+    _lasttokenline = _currentline;
+    while (CUR_CHAR != 0) {
         switch (CUR_CHAR) {
-          case '*':
-            NEXT();
-            LexBlockComment();
-            continue;
-          case '/':
-            do {
-              NEXT();
-            } while (CUR_CHAR != '\n' && !IS_EOB());
-            continue;
-          case '=':
-            NEXT();
-            RETURN_TOKEN(TK_DIVEQ);
-          case '>':
-            NEXT();
-            RETURN_TOKEN(TK_ATTR_CLOSE);
-          default:
-            RETURN_TOKEN('/');
+            case '\t':
+            case '\r':
+            case ' ': NEXT(); continue;
+            case '\n':
+                NextLine();
+                _prevtoken = _curtoken;
+                _curtoken = '\n';
+                NEXT();
+                _currentcolumn = 1;
+                continue;
+            case '#':
+                if (!LineDirective()) return 0;
+                continue;
+            case '/':
+                NEXT();
+                switch (CUR_CHAR) {
+                    case '*':
+                        NEXT();
+                        LexBlockComment();
+                        continue;
+                    case '/': do { NEXT();
+                        } while (CUR_CHAR != '\n' && !IS_EOB());
+                        continue;
+                    case '=': NEXT(); RETURN_TOKEN(TK_DIVEQ);
+                    case '>': NEXT(); RETURN_TOKEN(TK_ATTR_CLOSE);
+                    default: RETURN_TOKEN('/');
+                }
+            case '=':
+                NEXT();
+                if (CUR_CHAR != '=') RETURN_TOKEN('=');
+                NEXT();
+                RETURN_TOKEN(TK_EQ);
+            case '<':
+                NEXT();
+                if (CUR_CHAR == '=') {
+                    NEXT();
+                    RETURN_TOKEN(TK_LE);
+                }
+                if (CUR_CHAR == '<') {
+                    NEXT();
+                    RETURN_TOKEN(TK_SHIFTL);
+                }
+                if (CUR_CHAR == '/') {
+                    NEXT();
+                    RETURN_TOKEN(TK_ATTR_OPEN);
+                }
+                RETURN_TOKEN('<');
+            case '>':
+                NEXT();
+                if (CUR_CHAR == '=') {
+                    NEXT();
+                    RETURN_TOKEN(TK_GE);
+                }
+                if (CUR_CHAR == '>') {
+                    NEXT();
+                    if (CUR_CHAR == '>') {
+                        NEXT();
+                        RETURN_TOKEN(TK_USHIFTR);
+                    }
+                    RETURN_TOKEN(TK_SHIFTR);
+                }
+                RETURN_TOKEN('>');
+            case '!':
+                NEXT();
+                if (CUR_CHAR != '=') RETURN_TOKEN('!');
+                NEXT();
+                RETURN_TOKEN(TK_NE);
+            case '@': {
+                NEXT();
+                if (CUR_CHAR != '"') Error("string expected");
+                SQInteger stype = ReadString('"', true);
+                if (stype != -1) RETURN_TOKEN(stype);
+                Error("error parsing the string");
+            }
+            case '"':
+            case '\'': {
+                SQInteger stype = ReadString(CUR_CHAR, false);
+                if (stype != -1) RETURN_TOKEN(stype);
+                Error("error parsing the string");
+            }
+            case '{':
+            case '}':
+            case '(':
+            case ')':
+            case '[':
+            case ']':
+            case ';':
+            case ',':
+            case '?':
+            case '^':
+            case '~': {
+                SQInteger ret = CUR_CHAR;
+                NEXT();
+                RETURN_TOKEN(ret);
+            }
+            case '.':
+                NEXT();
+                if (CUR_CHAR != '.') RETURN_TOKEN('.');
+                NEXT();
+                if (CUR_CHAR != '.') Error("invalid token '..'");
+                NEXT();
+                RETURN_TOKEN(TK_VARPARAMS);
+            case '&':
+                NEXT();
+                if (CUR_CHAR != '&') RETURN_TOKEN('&');
+                NEXT();
+                RETURN_TOKEN(TK_AND);
+            case '|':
+                NEXT();
+                if (CUR_CHAR != '|') RETURN_TOKEN('|');
+                NEXT();
+                RETURN_TOKEN(TK_OR);
+            case ':':
+                NEXT();
+                if (CUR_CHAR == '=') {
+                    NEXT();
+                    RETURN_TOKEN(TK_NEWSLOT);
+                }
+                if (CUR_CHAR == ':') {
+                    NEXT();
+                    RETURN_TOKEN(TK_DOUBLE_COLON);
+                }
+                RETURN_TOKEN(':');
+            case '*':
+                NEXT();
+                if (CUR_CHAR == '=') {
+                    NEXT();
+                    RETURN_TOKEN(TK_MULEQ);
+                }
+                RETURN_TOKEN('*');
+            case '%':
+                NEXT();
+                if (CUR_CHAR == '=') {
+                    NEXT();
+                    RETURN_TOKEN(TK_MODEQ);
+                }
+                RETURN_TOKEN('%');
+            case '-':
+                NEXT();
+                if (CUR_CHAR == '=') {
+                    NEXT();
+                    RETURN_TOKEN(TK_MINUSEQ);
+                }
+                if (CUR_CHAR == '-') {
+                    NEXT();
+                    RETURN_TOKEN(TK_MINUSMINUS);
+                }
+                RETURN_TOKEN('-');
+            case '+':
+                NEXT();
+                if (CUR_CHAR == '=') {
+                    NEXT();
+                    RETURN_TOKEN(TK_PLUSEQ);
+                }
+                if (CUR_CHAR == '+') {
+                    NEXT();
+                    RETURN_TOKEN(TK_PLUSPLUS);
+                }
+                RETURN_TOKEN('+');
+            default: {
+                if (IsDigit(CUR_CHAR)) {
+                    SQInteger ret = ReadNumber();
+                    RETURN_TOKEN(ret);
+                }
+                if (IsAlpha(CUR_CHAR) || CUR_CHAR == '_') {
+                    SQInteger t = ReadID();
+                    if (t == TK_EMBED && !_inembed) t = ReadEmbed();
+                    RETURN_TOKEN(t);
+                }
+                SQInteger c = CUR_CHAR;
+                if (IsCntrl((int)c)) Error("unexpected character(control)");
+                NEXT();
+                RETURN_TOKEN(c);
+            }
         }
-      case '=':
-        NEXT();
-        if (CUR_CHAR != '=') RETURN_TOKEN('=');
-        NEXT();
-        RETURN_TOKEN(TK_EQ);
-      case '<':
-        NEXT();
-        if (CUR_CHAR == '=') {
-          NEXT();
-          RETURN_TOKEN(TK_LE);
-        }
-        if (CUR_CHAR == '<') {
-          NEXT();
-          RETURN_TOKEN(TK_SHIFTL);
-        }
-        if (CUR_CHAR == '/') {
-          NEXT();
-          RETURN_TOKEN(TK_ATTR_OPEN);
-        }
-        RETURN_TOKEN('<');
-      case '>':
-        NEXT();
-        if (CUR_CHAR == '=') {
-          NEXT();
-          RETURN_TOKEN(TK_GE);
-        }
-        if (CUR_CHAR == '>') {
-          NEXT();
-          if (CUR_CHAR == '>') {
-            NEXT();
-            RETURN_TOKEN(TK_USHIFTR);
-          }
-          RETURN_TOKEN(TK_SHIFTR);
-        }
-        RETURN_TOKEN('>');
-      case '!':
-        NEXT();
-        if (CUR_CHAR != '=') RETURN_TOKEN('!');
-        NEXT();
-        RETURN_TOKEN(TK_NE);
-      case '@': {
-        NEXT();
-        if (CUR_CHAR != '"') Error("string expected");
-        SQInteger stype = ReadString('"', true);
-        if (stype != -1) RETURN_TOKEN(stype);
-        Error("error parsing the string");
-      }
-      case '"':
-      case '\'': {
-        SQInteger stype = ReadString(CUR_CHAR, false);
-        if (stype != -1) RETURN_TOKEN(stype);
-        Error("error parsing the string");
-      }
-      case '{': case '}': case '(': case ')': case '[': case ']':
-      case ';': case ',': case '?': case '^': case '~': {
-        SQInteger ret = CUR_CHAR;
-        NEXT();
-        RETURN_TOKEN(ret);
-      }
-      case '.':
-        NEXT();
-        if (CUR_CHAR != '.') RETURN_TOKEN('.');
-        NEXT();
-        if (CUR_CHAR != '.') Error("invalid token '..'");
-        NEXT();
-        RETURN_TOKEN(TK_VARPARAMS);
-      case '&':
-        NEXT();
-        if (CUR_CHAR != '&') RETURN_TOKEN('&');
-        NEXT();
-        RETURN_TOKEN(TK_AND);
-      case '|':
-        NEXT();
-        if (CUR_CHAR != '|') RETURN_TOKEN('|');
-        NEXT();
-        RETURN_TOKEN(TK_OR);
-      case ':':
-        NEXT();
-        if (CUR_CHAR == '=') {
-          NEXT();
-          RETURN_TOKEN(TK_NEWSLOT);
-        }
-        if (CUR_CHAR == ':') {
-          NEXT();
-          RETURN_TOKEN(TK_DOUBLE_COLON);
-        }
-        RETURN_TOKEN(':');
-      case '*':
-        NEXT();
-        if (CUR_CHAR == '=') {
-          NEXT();
-          RETURN_TOKEN(TK_MULEQ);
-        }
-        RETURN_TOKEN('*');
-      case '%':
-        NEXT();
-        if (CUR_CHAR == '=') {
-          NEXT();
-          RETURN_TOKEN(TK_MODEQ);
-        }
-        RETURN_TOKEN('%');
-      case '-':
-        NEXT();
-        if (CUR_CHAR == '=') {
-          NEXT();
-          RETURN_TOKEN(TK_MINUSEQ);
-        }
-        if (CUR_CHAR == '-') {
-          NEXT();
-          RETURN_TOKEN(TK_MINUSMINUS);
-        }
-        RETURN_TOKEN('-');
-      case '+':
-        NEXT();
-        if (CUR_CHAR == '=') {
-          NEXT();
-          RETURN_TOKEN(TK_PLUSEQ);
-        }
-        if (CUR_CHAR == '+') {
-          NEXT();
-          RETURN_TOKEN(TK_PLUSPLUS);
-        }
-        RETURN_TOKEN('+');
-      default: {
-        if (IsDigit(CUR_CHAR)) {
-          SQInteger ret = ReadNumber();
-          RETURN_TOKEN(ret);
-        }
-        if (IsAlpha(CUR_CHAR) || CUR_CHAR == '_') {
-          SQInteger t = ReadID();
-          if (t == TK_EMBED && !_inembed) t = ReadEmbed();
-          RETURN_TOKEN(t);
-        }
-        SQInteger c = CUR_CHAR;
-        if (IsCntrl((int)c)) Error("unexpected character(control)");
-        NEXT();
-        RETURN_TOKEN(c);
-      }
     }
-  }
-  return 0;
+    return 0;
 }
 
 SQInteger SQLexer::ReadString(SQInteger ndelim, bool verbatim) {
-  INIT_TEMP_STRING();
-  NEXT();
-  if (IS_EOB()) return -1;
-  for (;;) {
-    while (CUR_CHAR != ndelim) {
-      switch (CUR_CHAR) {
-        case 0:
-          Error("unfinished string");
-        case '\n':
-          if (!verbatim) Error("newline in a constant");
-          APPEND_CHAR(CUR_CHAR);
-          NEXT();
-          NextLine();
-          break;
-        case '\\':
-          if (verbatim) {
-            APPEND_CHAR('\\');
-            NEXT();
-            break;
-          }
-          NEXT();
-          switch (CUR_CHAR) {
-            case 'x': {
-              NEXT();
-              if (!IsXDigit(CUR_CHAR)) Error("hexadecimal number expected");
-              const int maxdigits = 4;
-              SQChar temp[maxdigits + 1];
-              int n = 0;
-              while (IsXDigit(CUR_CHAR) && n < maxdigits) {
-                temp[n++] = (SQChar)CUR_CHAR;
-                NEXT();
-              }
-              temp[n] = 0;
-              APPEND_CHAR((SQChar)LexHexadecimal(temp));
-              break;
-            }
-            case 't': APPEND_CHAR('\t'); NEXT(); break;
-            case 'a': APPEND_CHAR('\a'); NEXT(); break;
-            case 'b': APPEND_CHAR('\b'); NEXT(); break;
-            case 'n': APPEND_CHAR('\n'); NEXT(); break;
-            case 'r': APPEND_CHAR('\r'); NEXT(); break;
-            case 'v': APPEND_CHAR('\v'); NEXT(); break;
-            case 'f': APPEND_CHAR('\f'); NEXT(); break;
-            case '0': APPEND_CHAR('\0'); NEXT(); break;
-            case '\\': APPEND_CHAR('\\'); NEXT(); break;
-            case '"': APPEND_CHAR('"'); NEXT(); break;
-            case '\'': APPEND_CHAR('\''); NEXT(); break;
-            default:
-              Error("unrecognised escaper char");
-          }
-          break;
-        default:
-          APPEND_CHAR(CUR_CHAR);
-          NEXT();
-      }
-    }
+    INIT_TEMP_STRING();
     NEXT();
-    if (verbatim && CUR_CHAR == '"') {  // "" inside a verbatim string
-      APPEND_CHAR(CUR_CHAR);
-      NEXT();
-    } else {
-      break;
+    if (IS_EOB()) return -1;
+    for (;;) {
+        while (CUR_CHAR != ndelim) {
+            switch (CUR_CHAR) {
+                case 0: Error("unfinished string");
+                case '\n':
+                    if (!verbatim) Error("newline in a constant");
+                    APPEND_CHAR(CUR_CHAR);
+                    NEXT();
+                    NextLine();
+                    break;
+                case '\\':
+                    if (verbatim) {
+                        APPEND_CHAR('\\');
+                        NEXT();
+                        break;
+                    }
+                    NEXT();
+                    switch (CUR_CHAR) {
+                        case 'x': {
+                            NEXT();
+                            if (!IsXDigit(CUR_CHAR)) Error("hexadecimal number expected");
+                            const int maxdigits = 4;
+                            SQChar temp[maxdigits + 1];
+                            int n = 0;
+                            while (IsXDigit(CUR_CHAR) && n < maxdigits) {
+                                temp[n++] = (SQChar)CUR_CHAR;
+                                NEXT();
+                            }
+                            temp[n] = 0;
+                            APPEND_CHAR((SQChar)LexHexadecimal(temp));
+                            break;
+                        }
+                        case 't':
+                            APPEND_CHAR('\t');
+                            NEXT();
+                            break;
+                        case 'a':
+                            APPEND_CHAR('\a');
+                            NEXT();
+                            break;
+                        case 'b':
+                            APPEND_CHAR('\b');
+                            NEXT();
+                            break;
+                        case 'n':
+                            APPEND_CHAR('\n');
+                            NEXT();
+                            break;
+                        case 'r':
+                            APPEND_CHAR('\r');
+                            NEXT();
+                            break;
+                        case 'v':
+                            APPEND_CHAR('\v');
+                            NEXT();
+                            break;
+                        case 'f':
+                            APPEND_CHAR('\f');
+                            NEXT();
+                            break;
+                        case '0':
+                            APPEND_CHAR('\0');
+                            NEXT();
+                            break;
+                        case '\\':
+                            APPEND_CHAR('\\');
+                            NEXT();
+                            break;
+                        case '"':
+                            APPEND_CHAR('"');
+                            NEXT();
+                            break;
+                        case '\'':
+                            APPEND_CHAR('\'');
+                            NEXT();
+                            break;
+                        default: Error("unrecognised escaper char");
+                    }
+                    break;
+                default: APPEND_CHAR(CUR_CHAR); NEXT();
+            }
+        }
+        NEXT();
+        if (verbatim && CUR_CHAR == '"') {  // "" inside a verbatim string
+            APPEND_CHAR(CUR_CHAR);
+            NEXT();
+        } else {
+            break;
+        }
     }
-  }
-  TERMINATE_BUFFER();
-  SQInteger len = (SQInteger)_longstr.size() - 1;
-  if (ndelim == '\'') {
-    if (len == 0) Error("empty constant");
-    if (len > 1) Error("constant too long");
-    _nvalue = _longstr[0];
-    return TK_INTEGER;
-  }
-  _svalue = &_longstr[0];
-  return TK_STRING_LITERAL;
+    TERMINATE_BUFFER();
+    SQInteger len = (SQInteger)_longstr.size() - 1;
+    if (ndelim == '\'') {
+        if (len == 0) Error("empty constant");
+        if (len > 1) Error("constant too long");
+        _nvalue = _longstr[0];
+        return TK_INTEGER;
+    }
+    _svalue = &_longstr[0];
+    return TK_STRING_LITERAL;
 }
 
 SQInteger SQLexer::ReadNumber() {
-  enum { TINT, TFLOAT, THEX, TSCIENTIFIC, TOCTAL };
-  int type = TINT;
-  int firstchar = CUR_CHAR;
-  INIT_TEMP_STRING();
-  NEXT();
-  if (firstchar == '0' && (CUR_CHAR == 'x' || CUR_CHAR == 'X' || IsODigit(CUR_CHAR))) {
-    if (IsODigit(CUR_CHAR)) {
-      type = TOCTAL;
-      while (IsODigit(CUR_CHAR)) {
-        APPEND_CHAR(CUR_CHAR);
-        NEXT();
-      }
-      if (IsDigit(CUR_CHAR)) Error("invalid octal number");
-    } else {
-      NEXT();
-      type = THEX;
-      while (IsXDigit(CUR_CHAR)) {
-        APPEND_CHAR(CUR_CHAR);
-        NEXT();
-      }
-      if (_longstr.size() > sizeof(SQInteger) * 2) Error("too many digits for an Hex number");
-    }
-  } else {
-    APPEND_CHAR(firstchar);
-    while (CUR_CHAR == '.' || IsDigit(CUR_CHAR) || IsExponent(CUR_CHAR)) {
-      if (CUR_CHAR == '.') type = TFLOAT;
-      if (IsExponent(CUR_CHAR)) {
-        if (type != TFLOAT) Error("invalid numeric format");
-        type = TSCIENTIFIC;
-        APPEND_CHAR(CUR_CHAR);
-        NEXT();
-        if (CUR_CHAR == '+' || CUR_CHAR == '-') {
-          APPEND_CHAR(CUR_CHAR);
-          NEXT();
+    enum { TINT, TFLOAT, THEX, TSCIENTIFIC, TOCTAL };
+    int type = TINT;
+    int firstchar = CUR_CHAR;
+    INIT_TEMP_STRING();
+    NEXT();
+    if (firstchar == '0' && (CUR_CHAR == 'x' || CUR_CHAR == 'X' || IsODigit(CUR_CHAR))) {
+        if (IsODigit(CUR_CHAR)) {
+            type = TOCTAL;
+            while (IsODigit(CUR_CHAR)) {
+                APPEND_CHAR(CUR_CHAR);
+                NEXT();
+            }
+            if (IsDigit(CUR_CHAR)) Error("invalid octal number");
+        } else {
+            NEXT();
+            type = THEX;
+            while (IsXDigit(CUR_CHAR)) {
+                APPEND_CHAR(CUR_CHAR);
+                NEXT();
+            }
+            if (_longstr.size() > sizeof(SQInteger) * 2) Error("too many digits for an Hex number");
         }
-        if (!IsDigit(CUR_CHAR)) Error("exponent expected");
-      }
-      APPEND_CHAR(CUR_CHAR);
-      NEXT();
+    } else {
+        APPEND_CHAR(firstchar);
+        while (CUR_CHAR == '.' || IsDigit(CUR_CHAR) || IsExponent(CUR_CHAR)) {
+            if (CUR_CHAR == '.') type = TFLOAT;
+            if (IsExponent(CUR_CHAR)) {
+                if (type != TFLOAT) Error("invalid numeric format");
+                type = TSCIENTIFIC;
+                APPEND_CHAR(CUR_CHAR);
+                NEXT();
+                if (CUR_CHAR == '+' || CUR_CHAR == '-') {
+                    APPEND_CHAR(CUR_CHAR);
+                    NEXT();
+                }
+                if (!IsDigit(CUR_CHAR)) Error("exponent expected");
+            }
+            APPEND_CHAR(CUR_CHAR);
+            NEXT();
+        }
     }
-  }
-  TERMINATE_BUFFER();
-  switch (type) {
-    case TSCIENTIFIC:
-    case TFLOAT: {
-      char *end;
-      _fvalue = (SQFloat)cl_strtod(&_longstr[0], &end);
-      return TK_FLOAT;
+    TERMINATE_BUFFER();
+    switch (type) {
+        case TSCIENTIFIC:
+        case TFLOAT: {
+            char* end;
+            _fvalue = (SQFloat)cl_strtod(&_longstr[0], &end);
+            return TK_FLOAT;
+        }
+        case THEX: _nvalue = (SQInteger)LexHexadecimal(&_longstr[0]); return TK_INTEGER;
+        case TOCTAL: _nvalue = (SQInteger)LexOctal(&_longstr[0]); return TK_INTEGER;
+        default: _nvalue = (SQInteger)LexInteger(&_longstr[0]); return TK_INTEGER;
     }
-    case THEX:
-      _nvalue = (SQInteger)LexHexadecimal(&_longstr[0]);
-      return TK_INTEGER;
-    case TOCTAL:
-      _nvalue = (SQInteger)LexOctal(&_longstr[0]);
-      return TK_INTEGER;
-    default:
-      _nvalue = (SQInteger)LexInteger(&_longstr[0]);
-      return TK_INTEGER;
-  }
 }
 
 SQInteger SQLexer::ReadID() {
-  INIT_TEMP_STRING();
-  do {
-    APPEND_CHAR(CUR_CHAR);
-    NEXT();
-  } while (IsAlnum(CUR_CHAR) || CUR_CHAR == '_');
-  TERMINATE_BUFFER();
-  SQInteger res = GetIDType(&_longstr[0]);
-  if (res == TK_IDENTIFIER || res == TK_CONSTRUCTOR) _svalue = &_longstr[0];
-  return res;
+    INIT_TEMP_STRING();
+    do {
+        APPEND_CHAR(CUR_CHAR);
+        NEXT();
+    } while (IsAlnum(CUR_CHAR) || CUR_CHAR == '_');
+    TERMINATE_BUFFER();
+    SQInteger res = GetIDType(&_longstr[0]);
+    if (res == TK_IDENTIFIER || res == TK_CONSTRUCTOR) _svalue = &_longstr[0];
+    return res;
 }
 
 SQInteger SQLexer::ReadEmbed() {
-  // The file name is read without expanding a further `embed`, so chains cannot recurse.
-  _inembed = true;
-  SQInteger tok = Lex();
-  _inembed = false;
-  if (tok != TK_STRING_LITERAL) Error("expected file name after embed");
-  SQFILE f = sqstd_fopen(&_longstr[0], "rb");
-  if (!f) Error("embed: file not found");
-  SQInteger size = -1;
-  if (sqstd_fseek(f, 0, SQ_SEEK_END) == 0) {
-    size = sqstd_ftell(f);
-    if (sqstd_fseek(f, 0, SQ_SEEK_SET) != 0) size = -1;
-  }
-  if (size < 0) {
+    // The file name is read without expanding a further `embed`, so chains cannot recurse.
+    _inembed = true;
+    SQInteger tok = Lex();
+    _inembed = false;
+    if (tok != TK_STRING_LITERAL) Error("expected file name after embed");
+    SQFILE f = sqstd_fopen(&_longstr[0], "rb");
+    if (!f) Error("embed: file not found");
+    SQInteger size = -1;
+    if (sqstd_fseek(f, 0, SQ_SEEK_END) == 0) {
+        size = sqstd_ftell(f);
+        if (sqstd_fseek(f, 0, SQ_SEEK_SET) != 0) size = -1;
+    }
+    if (size < 0) {
+        sqstd_fclose(f);
+        Error("embed: file not found");
+    }
+    _longstr.assign((size_t)size, '\0');
+    SQInteger got = size > 0 ? sqstd_fread(_longstr.data(), 1, size, f) : 0;
     sqstd_fclose(f);
-    Error("embed: file not found");
-  }
-  _longstr.assign((size_t)size, '\0');
-  SQInteger got = size > 0 ? sqstd_fread(_longstr.data(), 1, size, f) : 0;
-  sqstd_fclose(f);
-  if (got != size) Error("embed: file not found");  // unreadable, e.g. a directory
-  _nvalue = size;
-  _svalue = _longstr.data();
-  return TK_EMBED_DATA;
+    if (got != size) Error("embed: file not found");  // unreadable, e.g. a directory
+    _nvalue = size;
+    _svalue = _longstr.data();
+    return TK_EMBED_DATA;
 }

@@ -17,25 +17,25 @@
 struct SQSharedState;
 
 enum SQMetaMethod {
-  MT_ADD = 0,
-  MT_SUB = 1,
-  MT_MUL = 2,
-  MT_DIV = 3,
-  MT_UNM = 4,
-  MT_MODULO = 5,
-  MT_SET = 6,
-  MT_GET = 7,
-  MT_TYPEOF = 8,
-  MT_NEXTI = 9,
-  MT_CMP = 10,
-  MT_CALL = 11,
-  MT_CLONED = 12,
-  MT_NEWSLOT = 13,
-  MT_DELSLOT = 14,
-  MT_TOSTRING = 15,
-  MT_NEWMEMBER = 16,
-  MT_INHERITED = 17,
-  MT_LAST = 18
+    MT_ADD = 0,
+    MT_SUB = 1,
+    MT_MUL = 2,
+    MT_DIV = 3,
+    MT_UNM = 4,
+    MT_MODULO = 5,
+    MT_SET = 6,
+    MT_GET = 7,
+    MT_TYPEOF = 8,
+    MT_NEXTI = 9,
+    MT_CMP = 10,
+    MT_CALL = 11,
+    MT_CLONED = 12,
+    MT_NEWSLOT = 13,
+    MT_DELSLOT = 14,
+    MT_TOSTRING = 15,
+    MT_NEWMEMBER = 16,
+    MT_INHERITED = 17,
+    MT_LAST = 18
 };
 
 #define MM_ADD _SC("_add")
@@ -64,41 +64,41 @@ enum SQMetaMethod {
 struct SQWeakRef;
 
 struct SQRefCounted {
-  SQRefCounted() : _uiRef(0), _weakref(nullptr) {}
-  virtual ~SQRefCounted();
-  SQWeakRef *GetWeakRef(SQObjectType type);
-  // Detaches the weak reference so that it reads null from now on.
-  void ClearWeakRef();
-  SQUnsignedInteger _uiRef;
-  SQWeakRef *_weakref;
-  virtual void Release() = 0;
+    SQRefCounted() : _uiRef(0), _weakref(nullptr) {}
+    virtual ~SQRefCounted();
+    SQWeakRef* GetWeakRef(SQObjectType type);
+    // Detaches the weak reference so that it reads null from now on.
+    void ClearWeakRef();
+    SQUnsignedInteger _uiRef;
+    SQWeakRef* _weakref;
+    virtual void Release() = 0;
 };
 
 // Destroys an object whose count reached zero. Deep chains are released iteratively so
 // that dropping a long linked structure cannot overflow the C stack.
-void sq_releaseobject(SQRefCounted *p);
+void sq_releaseobject(SQRefCounted* p);
 
-#define __AddRef(type, unval) \
-  if (ISREFCOUNTED(type)) {   \
-    unval.pRefCounted->_uiRef++; \
-  }
+#define __AddRef(type, unval)        \
+    if (ISREFCOUNTED(type)) {        \
+        unval.pRefCounted->_uiRef++; \
+    }
 
-#define __Release(type, unval)                                                   \
-  if (ISREFCOUNTED(type) && ((--unval.pRefCounted->_uiRef) == 0)) {              \
-    sq_releaseobject(unval.pRefCounted);                                         \
-  }
+#define __Release(type, unval)                                        \
+    if (ISREFCOUNTED(type) && ((--unval.pRefCounted->_uiRef) == 0)) { \
+        sq_releaseobject(unval.pRefCounted);                          \
+    }
 
-#define __ObjRelease(obj)            \
-  {                                  \
-    if ((obj)) {                     \
-      (obj)->_uiRef--;               \
-      if ((obj)->_uiRef == 0) sq_releaseobject(obj); \
-      (obj) = NULL;                  \
-    }                                \
-  }
+#define __ObjRelease(obj)                                  \
+    {                                                      \
+        if ((obj)) {                                       \
+            (obj)->_uiRef--;                               \
+            if ((obj)->_uiRef == 0) sq_releaseobject(obj); \
+            (obj) = NULL;                                  \
+        }                                                  \
+    }
 
 #define __ObjAddRef(obj) \
-  { (obj)->_uiRef++; }
+    { (obj)->_uiRef++; }
 
 #define type(obj) ((obj)._type)
 #define is_delegable(t) (type(t) & SQOBJECT_DELEGABLE)
@@ -118,7 +118,7 @@ void sq_releaseobject(SQRefCounted *p);
 #define _funcproto(obj) ((obj)._unVal.pFunctionProto)
 #define _class(obj) ((obj)._unVal.pClass)
 #define _instance(obj) ((obj)._unVal.pInstance)
-#define _delegable(obj) ((SQDelegable *)(obj)._unVal.pDelegable)
+#define _delegable(obj) ((SQDelegable*)(obj)._unVal.pDelegable)
 #define _weakref(obj) ((obj)._unVal.pWeakRef)
 #define _refcounted(obj) ((obj)._unVal.pRefCounted)
 #define _rawval(obj) ((obj)._unVal.raw)
@@ -129,16 +129,16 @@ void sq_releaseobject(SQRefCounted *p);
 // Float to integer with a defined result for every input: truncation toward zero,
 // saturated at the integer range, NaN gives 0.
 inline SQInteger sq_ftoi(SQFloat f) {
-  if (f != f) return 0;
-  if (f >= 2147483648.0f) return INT_MAX;
-  if (f <= -2147483648.0f) return INT_MIN;
-  return (SQInteger)f;
+    if (f != f) return 0;
+    if (f >= 2147483648.0f) return INT_MAX;
+    if (f <= -2147483648.0f) return INT_MIN;
+    return (SQInteger)f;
 }
 inline SQInteger sq_dtoi(double f) {
-  if (f != f) return 0;
-  if (f >= 2147483647.0) return INT_MAX;
-  if (f <= -2147483648.0) return INT_MIN;
-  return (SQInteger)f;
+    if (f != f) return 0;
+    if (f >= 2147483647.0) return INT_MAX;
+    if (f <= -2147483648.0) return INT_MIN;
+    return (SQInteger)f;
 }
 
 #define tofloat(num) ((type(num) == OT_INTEGER) ? (SQFloat)_integer(num) : _float(num))
@@ -146,155 +146,157 @@ inline SQInteger sq_dtoi(double f) {
 
 struct SQObjectPtr;
 
-#define _REF_TYPE_DECL(type, _class, sym)                       \
-  SQObjectPtr(_class *x) {                                     \
-    _unVal.raw = 0;                                            \
-    if (x) {                                                   \
-      _type = type;                                            \
-      _unVal.sym = x;                                          \
-      _unVal.pRefCounted->_uiRef++;                            \
-    } else {                                                   \
-      _type = OT_NULL;                                         \
-    }                                                          \
-  }                                                            \
-  inline SQObjectPtr &operator=(_class *x) {                   \
-    SQObjectPtr t(x);                                          \
-    swap(t);                                                   \
-    return *this;                                              \
-  }
+#define _REF_TYPE_DECL(type, _class, sym)      \
+    SQObjectPtr(_class* x) {                   \
+        _unVal.raw = 0;                        \
+        if (x) {                               \
+            _type = type;                      \
+            _unVal.sym = x;                    \
+            _unVal.pRefCounted->_uiRef++;      \
+        } else {                               \
+            _type = OT_NULL;                   \
+        }                                      \
+    }                                          \
+    inline SQObjectPtr& operator=(_class* x) { \
+        SQObjectPtr t(x);                      \
+        swap(t);                               \
+        return *this;                          \
+    }
 
 struct SQObjectPtr : public SQObject {
-  SQObjectPtr() {
-    _type = OT_NULL;
-    _unVal.raw = 0;
-  }
-  SQObjectPtr(const SQObjectPtr &o) {
-    _type = o._type;
-    _unVal = o._unVal;
-    __AddRef(_type, _unVal);
-  }
-  SQObjectPtr(SQObjectPtr &&o) noexcept {
-    _type = o._type;
-    _unVal = o._unVal;
-    o._type = OT_NULL;
-    o._unVal.raw = 0;
-  }
-  SQObjectPtr(const SQObject &o) {
-    _type = o._type;
-    _unVal = o._unVal;
-    __AddRef(_type, _unVal);
-  }
-  _REF_TYPE_DECL(OT_TABLE, SQTable, pTable)
-  _REF_TYPE_DECL(OT_CLASS, SQClass, pClass)
-  _REF_TYPE_DECL(OT_INSTANCE, SQInstance, pInstance)
-  _REF_TYPE_DECL(OT_ARRAY, SQArray, pArray)
-  _REF_TYPE_DECL(OT_CLOSURE, SQClosure, pClosure)
-  _REF_TYPE_DECL(OT_NATIVECLOSURE, SQNativeClosure, pNativeClosure)
-  _REF_TYPE_DECL(OT_GENERATOR, SQGenerator, pGenerator)
-  _REF_TYPE_DECL(OT_STRING, SQString, pString)
-  _REF_TYPE_DECL(OT_USERDATA, SQUserData, pUserData)
-  _REF_TYPE_DECL(OT_WEAKREF, SQWeakRef, pWeakRef)
-  _REF_TYPE_DECL(OT_THREAD, SQVM, pThread)
-  _REF_TYPE_DECL(OT_FUNCPROTO, SQFunctionProto, pFunctionProto)
-
-  SQObjectPtr(SQInteger nInteger) {
-    _type = OT_INTEGER;
-    _unVal.raw = 0;
-    _unVal.nInteger = nInteger;
-  }
-  SQObjectPtr(SQFloat fFloat) {
-    _type = OT_FLOAT;
-    _unVal.raw = 0;
-    _unVal.fFloat = fFloat;
-  }
-  SQObjectPtr(bool bBool) {
-    _type = OT_BOOL;
-    _unVal.raw = 0;
-    _unVal.nInteger = bBool ? 1 : 0;
-  }
-  SQObjectPtr(SQUserPointer pUserPointer) {
-    _type = OT_USERPOINTER;
-    _unVal.raw = 0;
-    _unVal.pUserPointer = pUserPointer;
-  }
-  ~SQObjectPtr() { __Release(_type, _unVal); }
-  void swap(SQObjectPtr &o) {
-    SQObjectType t = _type;
-    SQObjectValue v = _unVal;
-    _type = o._type;
-    _unVal = o._unVal;
-    o._type = t;
-    o._unVal = v;
-  }
-  // Stores a value that holds no reference. The old value is released only once the new
-  // one is in place, so whatever that release frees never sees this slot half-written.
-  inline SQObjectPtr &AssignScalar(SQObjectType t, SQObjectValue v) {
-    SQObjectType tOldType = _type;
-    SQObjectValue unOldVal = _unVal;
-    _type = t;
-    _unVal = v;
-    __Release(tOldType, unOldVal);
-    return *this;
-  }
-  inline void Null() {
-    SQObjectValue v;
-    v.raw = 0;
-    AssignScalar(OT_NULL, v);
-  }
-  inline SQObjectPtr &operator=(SQInteger i) {
-    SQObjectValue v;
-    v.raw = 0;
-    v.nInteger = i;
-    return AssignScalar(OT_INTEGER, v);
-  }
-  inline SQObjectPtr &operator=(SQFloat f) {
-    SQObjectValue v;
-    v.raw = 0;
-    v.fFloat = f;
-    return AssignScalar(OT_FLOAT, v);
-  }
-  inline SQObjectPtr &operator=(bool b) {
-    SQObjectValue v;
-    v.raw = 0;
-    v.nInteger = b ? 1 : 0;
-    return AssignScalar(OT_BOOL, v);
-  }
-  inline SQObjectPtr &operator=(SQUserPointer p) {
-    SQObjectPtr t(p);
-    swap(t);
-    return *this;
-  }
-  inline SQObjectPtr &operator=(const SQObjectPtr &obj) { return *this = static_cast<const SQObject &>(obj); }
-  inline SQObjectPtr &operator=(SQObjectPtr &&obj) noexcept {
-    if (this != &obj) {
-      SQObjectType tOldType = _type;
-      SQObjectValue unOldVal = _unVal;
-      _unVal = obj._unVal;
-      _type = obj._type;
-      obj._type = OT_NULL;
-      obj._unVal.raw = 0;
-      __Release(tOldType, unOldVal);
+    SQObjectPtr() {
+        _type = OT_NULL;
+        _unVal.raw = 0;
     }
-    return *this;
-  }
-  inline SQObjectPtr &operator=(const SQObject &obj) {
-    SQObjectType tOldType = _type;
-    SQObjectValue unOldVal = _unVal;
-    _unVal = obj._unVal;
-    _type = obj._type;
-    __AddRef(_type, _unVal);
-    __Release(tOldType, unOldVal);
-    return *this;
-  }
+    SQObjectPtr(const SQObjectPtr& o) {
+        _type = o._type;
+        _unVal = o._unVal;
+        __AddRef(_type, _unVal);
+    }
+    SQObjectPtr(SQObjectPtr&& o) noexcept {
+        _type = o._type;
+        _unVal = o._unVal;
+        o._type = OT_NULL;
+        o._unVal.raw = 0;
+    }
+    SQObjectPtr(const SQObject& o) {
+        _type = o._type;
+        _unVal = o._unVal;
+        __AddRef(_type, _unVal);
+    }
+    _REF_TYPE_DECL(OT_TABLE, SQTable, pTable)
+    _REF_TYPE_DECL(OT_CLASS, SQClass, pClass)
+    _REF_TYPE_DECL(OT_INSTANCE, SQInstance, pInstance)
+    _REF_TYPE_DECL(OT_ARRAY, SQArray, pArray)
+    _REF_TYPE_DECL(OT_CLOSURE, SQClosure, pClosure)
+    _REF_TYPE_DECL(OT_NATIVECLOSURE, SQNativeClosure, pNativeClosure)
+    _REF_TYPE_DECL(OT_GENERATOR, SQGenerator, pGenerator)
+    _REF_TYPE_DECL(OT_STRING, SQString, pString)
+    _REF_TYPE_DECL(OT_USERDATA, SQUserData, pUserData)
+    _REF_TYPE_DECL(OT_WEAKREF, SQWeakRef, pWeakRef)
+    _REF_TYPE_DECL(OT_THREAD, SQVM, pThread)
+    _REF_TYPE_DECL(OT_FUNCPROTO, SQFunctionProto, pFunctionProto)
 
- private:
-  SQObjectPtr(const SQChar *) = delete;  // strings are made through SQString::Create
+    SQObjectPtr(SQInteger nInteger) {
+        _type = OT_INTEGER;
+        _unVal.raw = 0;
+        _unVal.nInteger = nInteger;
+    }
+    SQObjectPtr(SQFloat fFloat) {
+        _type = OT_FLOAT;
+        _unVal.raw = 0;
+        _unVal.fFloat = fFloat;
+    }
+    SQObjectPtr(bool bBool) {
+        _type = OT_BOOL;
+        _unVal.raw = 0;
+        _unVal.nInteger = bBool ? 1 : 0;
+    }
+    SQObjectPtr(SQUserPointer pUserPointer) {
+        _type = OT_USERPOINTER;
+        _unVal.raw = 0;
+        _unVal.pUserPointer = pUserPointer;
+    }
+    ~SQObjectPtr() { __Release(_type, _unVal); }
+    void swap(SQObjectPtr& o) {
+        SQObjectType t = _type;
+        SQObjectValue v = _unVal;
+        _type = o._type;
+        _unVal = o._unVal;
+        o._type = t;
+        o._unVal = v;
+    }
+    // Stores a value that holds no reference. The old value is released only once the new
+    // one is in place, so whatever that release frees never sees this slot half-written.
+    inline SQObjectPtr& AssignScalar(SQObjectType t, SQObjectValue v) {
+        SQObjectType tOldType = _type;
+        SQObjectValue unOldVal = _unVal;
+        _type = t;
+        _unVal = v;
+        __Release(tOldType, unOldVal);
+        return *this;
+    }
+    inline void Null() {
+        SQObjectValue v;
+        v.raw = 0;
+        AssignScalar(OT_NULL, v);
+    }
+    inline SQObjectPtr& operator=(SQInteger i) {
+        SQObjectValue v;
+        v.raw = 0;
+        v.nInteger = i;
+        return AssignScalar(OT_INTEGER, v);
+    }
+    inline SQObjectPtr& operator=(SQFloat f) {
+        SQObjectValue v;
+        v.raw = 0;
+        v.fFloat = f;
+        return AssignScalar(OT_FLOAT, v);
+    }
+    inline SQObjectPtr& operator=(bool b) {
+        SQObjectValue v;
+        v.raw = 0;
+        v.nInteger = b ? 1 : 0;
+        return AssignScalar(OT_BOOL, v);
+    }
+    inline SQObjectPtr& operator=(SQUserPointer p) {
+        SQObjectPtr t(p);
+        swap(t);
+        return *this;
+    }
+    inline SQObjectPtr& operator=(const SQObjectPtr& obj) {
+        return *this = static_cast<const SQObject&>(obj);
+    }
+    inline SQObjectPtr& operator=(SQObjectPtr&& obj) noexcept {
+        if (this != &obj) {
+            SQObjectType tOldType = _type;
+            SQObjectValue unOldVal = _unVal;
+            _unVal = obj._unVal;
+            _type = obj._type;
+            obj._type = OT_NULL;
+            obj._unVal.raw = 0;
+            __Release(tOldType, unOldVal);
+        }
+        return *this;
+    }
+    inline SQObjectPtr& operator=(const SQObject& obj) {
+        SQObjectType tOldType = _type;
+        SQObjectValue unOldVal = _unVal;
+        _unVal = obj._unVal;
+        _type = obj._type;
+        __AddRef(_type, _unVal);
+        __Release(tOldType, unOldVal);
+        return *this;
+    }
+
+private:
+    SQObjectPtr(const SQChar*) = delete;  // strings are made through SQString::Create
 };
 
 // The single weak reference of an object; its _obj turns null when the target dies.
 struct SQWeakRef : SQRefCounted {
-  void Release() override;
-  SQObject _obj;
+    void Release() override;
+    SQObject _obj;
 };
 
 #define _realval(o) (type((o)) != OT_WEAKREF ? (SQObject)o : _weakref(o)->_obj)
@@ -302,48 +304,48 @@ struct SQWeakRef : SQRefCounted {
 // Objects that can take part in reference cycles: kept on the shared state's chain and
 // visited by the cycle collector.
 struct SQCollectable : public SQRefCounted {
-  SQCollectable *_next = nullptr;
-  SQCollectable *_prev = nullptr;
-  SQSharedState *_sharedstate = nullptr;
-  bool _gcmark = false;
-  // Pushes every object this one references onto the collector's work list.
-  virtual void Mark(SQSharedState *ss) = 0;
-  // Drops every reference this object holds (used to break cycles).
-  virtual void Finalize() = 0;
-  static void AddToChain(SQCollectable **chain, SQCollectable *c);
-  static void RemoveFromChain(SQCollectable **chain, SQCollectable *c);
+    SQCollectable* _next = nullptr;
+    SQCollectable* _prev = nullptr;
+    SQSharedState* _sharedstate = nullptr;
+    bool _gcmark = false;
+    // Pushes every object this one references onto the collector's work list.
+    virtual void Mark(SQSharedState* ss) = 0;
+    // Drops every reference this object holds (used to break cycles).
+    virtual void Finalize() = 0;
+    static void AddToChain(SQCollectable** chain, SQCollectable* c);
+    static void RemoveFromChain(SQCollectable** chain, SQCollectable* c);
 };
 
 #define ADD_TO_CHAIN(chain, obj) AddToChain(chain, obj)
 #define REMOVE_FROM_CHAIN(chain, obj) \
-  { RemoveFromChain(chain, obj); }
+    { RemoveFromChain(chain, obj); }
 #define CHAINABLE_OBJ SQCollectable
-#define INIT_CHAIN() \
-  {                  \
-    _next = NULL;    \
-    _prev = NULL;    \
-    _sharedstate = ss; \
-  }
+#define INIT_CHAIN()       \
+    {                      \
+        _next = NULL;      \
+        _prev = NULL;      \
+        _sharedstate = ss; \
+    }
 
 struct SQDelegable : public CHAINABLE_OBJ {
-  bool SetDelegate(SQTable *m);
-  virtual bool GetMetaMethod(SQVM *v, SQMetaMethod mm, SQObjectPtr &res);
-  SQTable *_delegate = nullptr;
+    bool SetDelegate(SQTable* m);
+    virtual bool GetMetaMethod(SQVM* v, SQMetaMethod mm, SQObjectPtr& res);
+    SQTable* _delegate = nullptr;
 };
 
-SQUnsignedInteger TranslateIndex(const SQObjectPtr &idx);
+SQUnsignedInteger TranslateIndex(const SQObjectPtr& idx);
 typedef sqvector<SQObjectPtr> SQObjectPtrVec;
 typedef sqvector<SQInteger> SQIntVec;
-const SQChar *GetTypeName(const SQObjectPtr &obj1);
-const SQChar *GetTypeName(SQObjectType type);
-const SQChar *IdType2Name(SQObjectType type);
+const SQChar* GetTypeName(const SQObjectPtr& obj1);
+const SQChar* GetTypeName(SQObjectType type);
+const SQChar* IdType2Name(SQObjectType type);
 
 // Truthiness: false for null, false, 0, 0.0/-0.0 and a null user pointer.
-inline bool SQIsFalse(const SQObject &o) {
-  if (type(o) & SQOBJECT_CANBEFALSE) {
-    if (type(o) == OT_FLOAT) return _float(o) == 0.0f;
-    return _rawval(o) == 0;
-  }
-  if (type(o) == OT_USERPOINTER) return _rawval(o) == 0;
-  return false;
+inline bool SQIsFalse(const SQObject& o) {
+    if (type(o) & SQOBJECT_CANBEFALSE) {
+        if (type(o) == OT_FLOAT) return _float(o) == 0.0f;
+        return _rawval(o) == 0;
+    }
+    if (type(o) == OT_USERPOINTER) return _rawval(o) == 0;
+    return false;
 }

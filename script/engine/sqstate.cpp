@@ -11,7 +11,7 @@
 #include "sqvm.h"
 
 bool sq_releasing();
-void sq_markproto(SQSharedState *ss, SQFunctionProto *f);
+void sq_markproto(SQSharedState* ss, SQFunctionProto* f);
 
 SQObjectPtr _null_;
 SQObjectPtr _true_(true);
@@ -20,298 +20,292 @@ SQObjectPtr _one_((SQInteger)1);
 SQObjectPtr _minusone_((SQInteger)-1);
 
 SQSharedState::SQSharedState() {
-  _compilererrorhandler = NULL;
-  _printfunc = NULL;
-  _debuginfo = false;
-  _notifyallexceptions = false;
-  _totalnativecalls = 0;
-  _closing = false;
-  _opsleft = -1;
-  _scratchpad = NULL;
-  _scratchpadsize = 0;
-  _gc_chain = NULL;
-  _metamethods = NULL;
-  _systemstrings = NULL;
-  _types = NULL;
-  _stringtable = NULL;
+    _compilererrorhandler = NULL;
+    _printfunc = NULL;
+    _debuginfo = false;
+    _notifyallexceptions = false;
+    _totalnativecalls = 0;
+    _closing = false;
+    _opsleft = -1;
+    _scratchpad = NULL;
+    _scratchpadsize = 0;
+    _gc_chain = NULL;
+    _metamethods = NULL;
+    _systemstrings = NULL;
+    _types = NULL;
+    _stringtable = NULL;
 }
 
 #define newsysstring(s) \
-  { _systemstrings->push_back(SQString::Create(this, s)); }
+    { _systemstrings->push_back(SQString::Create(this, s)); }
 
-#define newmetamethod(s)                                                                       \
-  {                                                                                            \
-    _metamethods->push_back(SQString::Create(this, s));                                        \
-    _table(_metamethodsmap)->NewSlot(_metamethods->back(), (SQInteger)(_metamethods->size() - 1)); \
-  }
+#define newmetamethod(s)                                                                               \
+    {                                                                                                  \
+        _metamethods->push_back(SQString::Create(this, s));                                            \
+        _table(_metamethodsmap)->NewSlot(_metamethods->back(), (SQInteger)(_metamethods->size() - 1)); \
+    }
 
-bool SQSharedState::CompileTypemask(SQIntVec &res, const SQChar *typemask) {
-  SQInteger i = 0;
-  SQInteger mask = 0;
-  while (typemask[i] != 0) {
-    switch (typemask[i]) {
-      case 'o': mask |= _RT_NULL; break;
-      case 'i': mask |= _RT_INTEGER; break;
-      case 'f': mask |= _RT_FLOAT; break;
-      case 'n': mask |= (_RT_FLOAT | _RT_INTEGER); break;
-      case 's': mask |= _RT_STRING; break;
-      case 't': mask |= _RT_TABLE; break;
-      case 'a': mask |= _RT_ARRAY; break;
-      case 'u': mask |= _RT_USERDATA; break;
-      case 'c': mask |= (_RT_CLOSURE | _RT_NATIVECLOSURE); break;
-      case 'b': mask |= _RT_BOOL; break;
-      case 'g': mask |= _RT_GENERATOR; break;
-      case 'p': mask |= _RT_USERPOINTER; break;
-      case 'v': mask |= _RT_THREAD; break;
-      case 'x': mask |= _RT_INSTANCE; break;
-      case 'y': mask |= _RT_CLASS; break;
-      case 'r': mask |= _RT_WEAKREF; break;
-      case '.':
-        mask = -1;
+bool SQSharedState::CompileTypemask(SQIntVec& res, const SQChar* typemask) {
+    SQInteger i = 0;
+    SQInteger mask = 0;
+    while (typemask[i] != 0) {
+        switch (typemask[i]) {
+            case 'o': mask |= _RT_NULL; break;
+            case 'i': mask |= _RT_INTEGER; break;
+            case 'f': mask |= _RT_FLOAT; break;
+            case 'n': mask |= (_RT_FLOAT | _RT_INTEGER); break;
+            case 's': mask |= _RT_STRING; break;
+            case 't': mask |= _RT_TABLE; break;
+            case 'a': mask |= _RT_ARRAY; break;
+            case 'u': mask |= _RT_USERDATA; break;
+            case 'c': mask |= (_RT_CLOSURE | _RT_NATIVECLOSURE); break;
+            case 'b': mask |= _RT_BOOL; break;
+            case 'g': mask |= _RT_GENERATOR; break;
+            case 'p': mask |= _RT_USERPOINTER; break;
+            case 'v': mask |= _RT_THREAD; break;
+            case 'x': mask |= _RT_INSTANCE; break;
+            case 'y': mask |= _RT_CLASS; break;
+            case 'r': mask |= _RT_WEAKREF; break;
+            case '.':
+                mask = -1;
+                res.push_back(mask);
+                i++;
+                mask = 0;
+                continue;
+            case ' ': i++; continue;
+            default: return false;
+        }
+        i++;
+        if (typemask[i] == '|') {
+            i++;
+            if (typemask[i] == 0) return false;
+            continue;
+        }
         res.push_back(mask);
-        i++;
         mask = 0;
-        continue;
-      case ' ':
-        i++;
-        continue;
-      default:
-        return false;
     }
-    i++;
-    if (typemask[i] == '|') {
-      i++;
-      if (typemask[i] == 0) return false;
-      continue;
-    }
-    res.push_back(mask);
-    mask = 0;
-  }
-  return true;
+    return true;
 }
 
-bool CompileTypemask(SQIntVec &res, const SQChar *typemask) { return SQSharedState::CompileTypemask(res, typemask); }
+bool CompileTypemask(SQIntVec& res, const SQChar* typemask) {
+    return SQSharedState::CompileTypemask(res, typemask);
+}
 
-static SQTable *CreateDefaultDelegate(SQSharedState *ss, SQRegFunction *funcz) {
-  SQInteger i = 0;
-  SQTable *t = SQTable::Create(ss, 0);
-  while (funcz[i].name != 0) {
-    SQNativeClosure *nc = SQNativeClosure::Create(ss, funcz[i].f);
-    nc->_nparamscheck = funcz[i].nparamscheck;
-    nc->_name = SQString::Create(ss, funcz[i].name);
-    if (funcz[i].typemask && !CompileTypemask(nc->_typecheck, funcz[i].typemask)) abort();
-    t->NewSlot(SQString::Create(ss, funcz[i].name), nc);
-    i++;
-  }
-  return t;
+static SQTable* CreateDefaultDelegate(SQSharedState* ss, SQRegFunction* funcz) {
+    SQInteger i = 0;
+    SQTable* t = SQTable::Create(ss, 0);
+    while (funcz[i].name != 0) {
+        SQNativeClosure* nc = SQNativeClosure::Create(ss, funcz[i].f);
+        nc->_nparamscheck = funcz[i].nparamscheck;
+        nc->_name = SQString::Create(ss, funcz[i].name);
+        if (funcz[i].typemask && !CompileTypemask(nc->_typecheck, funcz[i].typemask)) abort();
+        t->NewSlot(SQString::Create(ss, funcz[i].name), nc);
+        i++;
+    }
+    return t;
 }
 
 void SQSharedState::Init() {
-  sq_new(_stringtable, SQStringTable);
-  sq_new(_metamethods, SQObjectPtrVec);
-  sq_new(_systemstrings, SQObjectPtrVec);
-  sq_new(_types, SQObjectPtrVec);
-  _metamethodsmap = SQTable::Create(this, MT_LAST - 1);
-  newsysstring(_SC("null"));
-  newsysstring(_SC("table"));
-  newsysstring(_SC("array"));
-  newsysstring(_SC("closure"));
-  newsysstring(_SC("string"));
-  newsysstring(_SC("userdata"));
-  newsysstring(_SC("integer"));
-  newsysstring(_SC("float"));
-  newsysstring(_SC("userpointer"));
-  newsysstring(_SC("function"));
-  newsysstring(_SC("generator"));
-  newsysstring(_SC("thread"));
-  newsysstring(_SC("class"));
-  newsysstring(_SC("instance"));
-  newsysstring(_SC("bool"));
-  newmetamethod(MM_ADD);
-  newmetamethod(MM_SUB);
-  newmetamethod(MM_MUL);
-  newmetamethod(MM_DIV);
-  newmetamethod(MM_UNM);
-  newmetamethod(MM_MODULO);
-  newmetamethod(MM_SET);
-  newmetamethod(MM_GET);
-  newmetamethod(MM_TYPEOF);
-  newmetamethod(MM_NEXTI);
-  newmetamethod(MM_CMP);
-  newmetamethod(MM_CALL);
-  newmetamethod(MM_CLONED);
-  newmetamethod(MM_NEWSLOT);
-  newmetamethod(MM_DELSLOT);
-  newmetamethod(MM_TOSTRING);
-  newmetamethod(MM_NEWMEMBER);
-  newmetamethod(MM_INHERITED);
+    sq_new(_stringtable, SQStringTable);
+    sq_new(_metamethods, SQObjectPtrVec);
+    sq_new(_systemstrings, SQObjectPtrVec);
+    sq_new(_types, SQObjectPtrVec);
+    _metamethodsmap = SQTable::Create(this, MT_LAST - 1);
+    newsysstring(_SC("null"));
+    newsysstring(_SC("table"));
+    newsysstring(_SC("array"));
+    newsysstring(_SC("closure"));
+    newsysstring(_SC("string"));
+    newsysstring(_SC("userdata"));
+    newsysstring(_SC("integer"));
+    newsysstring(_SC("float"));
+    newsysstring(_SC("userpointer"));
+    newsysstring(_SC("function"));
+    newsysstring(_SC("generator"));
+    newsysstring(_SC("thread"));
+    newsysstring(_SC("class"));
+    newsysstring(_SC("instance"));
+    newsysstring(_SC("bool"));
+    newmetamethod(MM_ADD);
+    newmetamethod(MM_SUB);
+    newmetamethod(MM_MUL);
+    newmetamethod(MM_DIV);
+    newmetamethod(MM_UNM);
+    newmetamethod(MM_MODULO);
+    newmetamethod(MM_SET);
+    newmetamethod(MM_GET);
+    newmetamethod(MM_TYPEOF);
+    newmetamethod(MM_NEXTI);
+    newmetamethod(MM_CMP);
+    newmetamethod(MM_CALL);
+    newmetamethod(MM_CLONED);
+    newmetamethod(MM_NEWSLOT);
+    newmetamethod(MM_DELSLOT);
+    newmetamethod(MM_TOSTRING);
+    newmetamethod(MM_NEWMEMBER);
+    newmetamethod(MM_INHERITED);
 
-  _constructoridx = SQString::Create(this, _SC("constructor"));
-  _registry = SQTable::Create(this, 0);
-  _consts = SQTable::Create(this, 0);
-  _table_default_delegate = CreateDefaultDelegate(this, _table_default_delegate_funcz);
-  _array_default_delegate = CreateDefaultDelegate(this, _array_default_delegate_funcz);
-  _string_default_delegate = CreateDefaultDelegate(this, _string_default_delegate_funcz);
-  _number_default_delegate = CreateDefaultDelegate(this, _number_default_delegate_funcz);
-  _closure_default_delegate = CreateDefaultDelegate(this, _closure_default_delegate_funcz);
-  _generator_default_delegate = CreateDefaultDelegate(this, _generator_default_delegate_funcz);
-  _thread_default_delegate = CreateDefaultDelegate(this, _thread_default_delegate_funcz);
-  _class_default_delegate = CreateDefaultDelegate(this, _class_default_delegate_funcz);
-  _instance_default_delegate = CreateDefaultDelegate(this, _instance_default_delegate_funcz);
-  _weakref_default_delegate = CreateDefaultDelegate(this, _weakref_default_delegate_funcz);
+    _constructoridx = SQString::Create(this, _SC("constructor"));
+    _registry = SQTable::Create(this, 0);
+    _consts = SQTable::Create(this, 0);
+    _table_default_delegate = CreateDefaultDelegate(this, _table_default_delegate_funcz);
+    _array_default_delegate = CreateDefaultDelegate(this, _array_default_delegate_funcz);
+    _string_default_delegate = CreateDefaultDelegate(this, _string_default_delegate_funcz);
+    _number_default_delegate = CreateDefaultDelegate(this, _number_default_delegate_funcz);
+    _closure_default_delegate = CreateDefaultDelegate(this, _closure_default_delegate_funcz);
+    _generator_default_delegate = CreateDefaultDelegate(this, _generator_default_delegate_funcz);
+    _thread_default_delegate = CreateDefaultDelegate(this, _thread_default_delegate_funcz);
+    _class_default_delegate = CreateDefaultDelegate(this, _class_default_delegate_funcz);
+    _instance_default_delegate = CreateDefaultDelegate(this, _instance_default_delegate_funcz);
+    _weakref_default_delegate = CreateDefaultDelegate(this, _weakref_default_delegate_funcz);
 }
 
 SQSharedState::~SQSharedState() {
-  _closing = true;
-  _constructoridx.Null();
-  if (type(_registry) == OT_TABLE) _table(_registry)->Finalize();
-  if (type(_consts) == OT_TABLE) _table(_consts)->Finalize();
-  if (type(_metamethodsmap) == OT_TABLE) _table(_metamethodsmap)->Finalize();
-  _registry.Null();
-  _consts.Null();
-  _metamethodsmap.Null();
-  while (!_systemstrings->empty()) {
-    _systemstrings->back().Null();
-    _systemstrings->pop_back();
-  }
-  // The root VM stays allocated until every release hook has run: hooks may still ask it
-  // for its foreign pointer.
-  SQVM *root = type(_root_vm) == OT_THREAD ? _thread(_root_vm) : NULL;
-  if (root) {
-    root->_uiRef++;
-    root->Finalize();
-  }
-  _root_vm.Null();
-  _table_default_delegate.Null();
-  _array_default_delegate.Null();
-  _string_default_delegate.Null();
-  _number_default_delegate.Null();
-  _closure_default_delegate.Null();
-  _generator_default_delegate.Null();
-  _thread_default_delegate.Null();
-  _class_default_delegate.Null();
-  _instance_default_delegate.Null();
-  _weakref_default_delegate.Null();
-  _refs_table.Finalize();
-
-  // Break every remaining cycle; release hooks of whatever is left run here.
-  sqvector<SQCollectable *> all;
-  for (SQCollectable *t = _gc_chain; t; t = t->_next) {
-    t->_uiRef++;
-    all.push_back(t);
-  }
-  for (SQUnsignedInteger i = 0; i < all.size(); i++) all[i]->Finalize();
-  for (SQUnsignedInteger i = 0; i < all.size(); i++) {
-    SQCollectable *t = all[i];
-    if (--t->_uiRef == 0) sq_releaseobject(t);
-  }
-  if (root && --root->_uiRef == 0) sq_releaseobject(root);
-  // Objects still referenced from outside the engine cannot outlive it.
-  while (_gc_chain) {
-    _gc_chain->_uiRef++;
-    _gc_chain->Release();
-  }
-
-  sq_delete(_types, SQObjectPtrVec);
-  sq_delete(_systemstrings, SQObjectPtrVec);
-  sq_delete(_metamethods, SQObjectPtrVec);
-  sq_delete(_stringtable, SQStringTable);
-  if (_scratchpad) SQ_FREE(_scratchpad, _scratchpadsize);
-}
-
-SQInteger SQSharedState::GetMetaMethodIdxByName(const SQObjectPtr &name) {
-  if (type(name) != OT_STRING) return -1;
-  SQObjectPtr ret;
-  if (_table(_metamethodsmap)->Get(name, ret)) {
-    return _integer(ret);
-  }
-  return -1;
-}
-
-void SQSharedState::MarkCollectable(SQCollectable *c) {
-  if (!c->_gcmark) {
-    c->_gcmark = true;
-    _gc_work.push_back(c);
-  }
-}
-
-void SQSharedState::MarkObject(const SQObject &o) {
-  switch (type(o)) {
-    case OT_TABLE:
-    case OT_ARRAY:
-    case OT_USERDATA:
-    case OT_CLOSURE:
-    case OT_NATIVECLOSURE:
-    case OT_GENERATOR:
-    case OT_THREAD:
-    case OT_CLASS:
-    case OT_INSTANCE:
-      MarkCollectable((SQCollectable *)_refcounted(o));
-      break;
-    case OT_FUNCPROTO:
-      sq_markproto(this, _funcproto(o));
-      break;
-    default:
-      break;
-  }
-}
-
-SQInteger SQSharedState::CollectGarbage(SQVM *) {
-  // A collection from inside a release (a hook calling back) could free objects twice.
-  if (sq_releasing() || _closing) return 0;
-  SQInteger n = 0;
-  MarkObject(_root_vm);
-  _refs_table.Mark(this);
-  MarkObject(_registry);
-  MarkObject(_consts);
-  MarkObject(_metamethodsmap);
-  MarkObject(_table_default_delegate);
-  MarkObject(_array_default_delegate);
-  MarkObject(_string_default_delegate);
-  MarkObject(_number_default_delegate);
-  MarkObject(_generator_default_delegate);
-  MarkObject(_thread_default_delegate);
-  MarkObject(_closure_default_delegate);
-  MarkObject(_class_default_delegate);
-  MarkObject(_instance_default_delegate);
-  MarkObject(_weakref_default_delegate);
-  while (!_gc_work.empty()) {
-    SQCollectable *c = _gc_work.back();
-    _gc_work.pop_back();
-    c->Mark(this);
-  }
-  sqvector<SQCollectable *> dead;
-  for (SQCollectable *t = _gc_chain; t; t = t->_next) {
-    if (!t->_gcmark) {
-      t->_uiRef++;
-      dead.push_back(t);
-      n++;
-    } else {
-      t->_gcmark = false;
+    _closing = true;
+    _constructoridx.Null();
+    if (type(_registry) == OT_TABLE) _table(_registry)->Finalize();
+    if (type(_consts) == OT_TABLE) _table(_consts)->Finalize();
+    if (type(_metamethodsmap) == OT_TABLE) _table(_metamethodsmap)->Finalize();
+    _registry.Null();
+    _consts.Null();
+    _metamethodsmap.Null();
+    while (!_systemstrings->empty()) {
+        _systemstrings->back().Null();
+        _systemstrings->pop_back();
     }
-  }
-  for (SQUnsignedInteger i = 0; i < dead.size(); i++) dead[i]->Finalize();
-  for (SQUnsignedInteger i = 0; i < dead.size(); i++) {
-    SQCollectable *t = dead[i];
-    if (--t->_uiRef == 0) sq_releaseobject(t);
-  }
-  return n;
+    // The root VM stays allocated until every release hook has run: hooks may still ask it
+    // for its foreign pointer.
+    SQVM* root = type(_root_vm) == OT_THREAD ? _thread(_root_vm) : NULL;
+    if (root) {
+        root->_uiRef++;
+        root->Finalize();
+    }
+    _root_vm.Null();
+    _table_default_delegate.Null();
+    _array_default_delegate.Null();
+    _string_default_delegate.Null();
+    _number_default_delegate.Null();
+    _closure_default_delegate.Null();
+    _generator_default_delegate.Null();
+    _thread_default_delegate.Null();
+    _class_default_delegate.Null();
+    _instance_default_delegate.Null();
+    _weakref_default_delegate.Null();
+    _refs_table.Finalize();
+
+    // Break every remaining cycle; release hooks of whatever is left run here.
+    sqvector<SQCollectable*> all;
+    for (SQCollectable* t = _gc_chain; t; t = t->_next) {
+        t->_uiRef++;
+        all.push_back(t);
+    }
+    for (SQUnsignedInteger i = 0; i < all.size(); i++) all[i]->Finalize();
+    for (SQUnsignedInteger i = 0; i < all.size(); i++) {
+        SQCollectable* t = all[i];
+        if (--t->_uiRef == 0) sq_releaseobject(t);
+    }
+    if (root && --root->_uiRef == 0) sq_releaseobject(root);
+    // Objects still referenced from outside the engine cannot outlive it.
+    while (_gc_chain) {
+        _gc_chain->_uiRef++;
+        _gc_chain->Release();
+    }
+
+    sq_delete(_types, SQObjectPtrVec);
+    sq_delete(_systemstrings, SQObjectPtrVec);
+    sq_delete(_metamethods, SQObjectPtrVec);
+    sq_delete(_stringtable, SQStringTable);
+    if (_scratchpad) SQ_FREE(_scratchpad, _scratchpadsize);
 }
 
-SQChar *SQSharedState::GetScratchPad(SQInteger size) {
-  SQInteger newsize;
-  if (size > 0) {
-    if (_scratchpadsize < size) {
-      newsize = size > 0x50000000 ? size : size + (size >> 1);
-      _scratchpad = (SQChar *)SQ_REALLOC(_scratchpad, _scratchpadsize, newsize);
-      _scratchpadsize = newsize;
-    } else if ((long long)_scratchpadsize >= ((long long)size << 5)) {
-      newsize = _scratchpadsize >> 1;
-      _scratchpad = (SQChar *)SQ_REALLOC(_scratchpad, _scratchpadsize, newsize);
-      _scratchpadsize = newsize;
+SQInteger SQSharedState::GetMetaMethodIdxByName(const SQObjectPtr& name) {
+    if (type(name) != OT_STRING) return -1;
+    SQObjectPtr ret;
+    if (_table(_metamethodsmap)->Get(name, ret)) {
+        return _integer(ret);
     }
-  }
-  return _scratchpad;
+    return -1;
+}
+
+void SQSharedState::MarkCollectable(SQCollectable* c) {
+    if (!c->_gcmark) {
+        c->_gcmark = true;
+        _gc_work.push_back(c);
+    }
+}
+
+void SQSharedState::MarkObject(const SQObject& o) {
+    switch (type(o)) {
+        case OT_TABLE:
+        case OT_ARRAY:
+        case OT_USERDATA:
+        case OT_CLOSURE:
+        case OT_NATIVECLOSURE:
+        case OT_GENERATOR:
+        case OT_THREAD:
+        case OT_CLASS:
+        case OT_INSTANCE: MarkCollectable((SQCollectable*)_refcounted(o)); break;
+        case OT_FUNCPROTO: sq_markproto(this, _funcproto(o)); break;
+        default: break;
+    }
+}
+
+SQInteger SQSharedState::CollectGarbage(SQVM*) {
+    // A collection from inside a release (a hook calling back) could free objects twice.
+    if (sq_releasing() || _closing) return 0;
+    SQInteger n = 0;
+    MarkObject(_root_vm);
+    _refs_table.Mark(this);
+    MarkObject(_registry);
+    MarkObject(_consts);
+    MarkObject(_metamethodsmap);
+    MarkObject(_table_default_delegate);
+    MarkObject(_array_default_delegate);
+    MarkObject(_string_default_delegate);
+    MarkObject(_number_default_delegate);
+    MarkObject(_generator_default_delegate);
+    MarkObject(_thread_default_delegate);
+    MarkObject(_closure_default_delegate);
+    MarkObject(_class_default_delegate);
+    MarkObject(_instance_default_delegate);
+    MarkObject(_weakref_default_delegate);
+    while (!_gc_work.empty()) {
+        SQCollectable* c = _gc_work.back();
+        _gc_work.pop_back();
+        c->Mark(this);
+    }
+    sqvector<SQCollectable*> dead;
+    for (SQCollectable* t = _gc_chain; t; t = t->_next) {
+        if (!t->_gcmark) {
+            t->_uiRef++;
+            dead.push_back(t);
+            n++;
+        } else {
+            t->_gcmark = false;
+        }
+    }
+    for (SQUnsignedInteger i = 0; i < dead.size(); i++) dead[i]->Finalize();
+    for (SQUnsignedInteger i = 0; i < dead.size(); i++) {
+        SQCollectable* t = dead[i];
+        if (--t->_uiRef == 0) sq_releaseobject(t);
+    }
+    return n;
+}
+
+SQChar* SQSharedState::GetScratchPad(SQInteger size) {
+    SQInteger newsize;
+    if (size > 0) {
+        if (_scratchpadsize < size) {
+            newsize = size > 0x50000000 ? size : size + (size >> 1);
+            _scratchpad = (SQChar*)SQ_REALLOC(_scratchpad, _scratchpadsize, newsize);
+            _scratchpadsize = newsize;
+        } else if ((long long)_scratchpadsize >= ((long long)size << 5)) {
+            newsize = _scratchpadsize >> 1;
+            _scratchpad = (SQChar*)SQ_REALLOC(_scratchpad, _scratchpadsize, newsize);
+            _scratchpadsize = newsize;
+        }
+    }
+    return _scratchpad;
 }
 
 // ---- host references ---------------------------------------------------------
@@ -319,121 +313,121 @@ SQChar *SQSharedState::GetScratchPad(SQInteger size) {
 RefTable::RefTable() {}
 RefTable::~RefTable() {}
 
-SQInteger RefTable::Find(const SQObject &obj) const {
-  for (SQUnsignedInteger i = 0; i < _nodes.size(); i++) {
-    const SQObjectPtr &o = _nodes[i].obj;
-    if (type(o) == type(obj) && _rawval(o) == _rawval(obj)) return (SQInteger)i;
-  }
-  return -1;
+SQInteger RefTable::Find(const SQObject& obj) const {
+    for (SQUnsignedInteger i = 0; i < _nodes.size(); i++) {
+        const SQObjectPtr& o = _nodes[i].obj;
+        if (type(o) == type(obj) && _rawval(o) == _rawval(obj)) return (SQInteger)i;
+    }
+    return -1;
 }
 
 void RefTable::Finalize() { _nodes.resize(0); }
 
-void RefTable::Mark(SQSharedState *ss) {
-  for (SQUnsignedInteger i = 0; i < _nodes.size(); i++) ss->MarkObject(_nodes[i].obj);
+void RefTable::Mark(SQSharedState* ss) {
+    for (SQUnsignedInteger i = 0; i < _nodes.size(); i++) ss->MarkObject(_nodes[i].obj);
 }
 
-void RefTable::AddRef(SQObject &obj) {
-  SQInteger i = Find(obj);
-  if (i >= 0) {
-    _nodes[i].refs++;
-    return;
-  }
-  RefNode n;
-  n.obj = obj;
-  n.refs = 1;
-  _nodes.push_back(n);
-}
-
-SQBool RefTable::Release(SQObject &obj) {
-  SQInteger i = Find(obj);
-  if (i >= 0) {
-    if (--_nodes[i].refs == 0) {
-      SQObjectPtr keep = _nodes[i].obj;
-      SQUnsignedInteger last = _nodes.size() - 1;
-      if ((SQUnsignedInteger)i != last) _nodes[i] = _nodes[last];
-      _nodes.pop_back();
-      return SQTrue;
+void RefTable::AddRef(SQObject& obj) {
+    SQInteger i = Find(obj);
+    if (i >= 0) {
+        _nodes[i].refs++;
+        return;
     }
-    return SQFalse;
-  }
-  return SQTrue;
+    RefNode n;
+    n.obj = obj;
+    n.refs = 1;
+    _nodes.push_back(n);
+}
+
+SQBool RefTable::Release(SQObject& obj) {
+    SQInteger i = Find(obj);
+    if (i >= 0) {
+        if (--_nodes[i].refs == 0) {
+            SQObjectPtr keep = _nodes[i].obj;
+            SQUnsignedInteger last = _nodes.size() - 1;
+            if ((SQUnsignedInteger)i != last) _nodes[i] = _nodes[last];
+            _nodes.pop_back();
+            return SQTrue;
+        }
+        return SQFalse;
+    }
+    return SQTrue;
 }
 
 // ---- string table ----------------------------------------------------------
 
 SQStringTable::SQStringTable() {
-  AllocNodes(4);
-  _slotused = 0;
+    AllocNodes(4);
+    _slotused = 0;
 }
 
 SQStringTable::~SQStringTable() {
-  SQ_FREE(_strings, sizeof(SQString *) * _numofslots);
-  _strings = NULL;
+    SQ_FREE(_strings, sizeof(SQString*) * _numofslots);
+    _strings = NULL;
 }
 
 void SQStringTable::AllocNodes(SQInteger size) {
-  _numofslots = (SQUnsignedInteger)size;
-  _strings = (SQString **)SQ_MALLOC(sizeof(SQString *) * _numofslots);
-  memset(_strings, 0, sizeof(SQString *) * _numofslots);
+    _numofslots = (SQUnsignedInteger)size;
+    _strings = (SQString**)SQ_MALLOC(sizeof(SQString*) * _numofslots);
+    memset(_strings, 0, sizeof(SQString*) * _numofslots);
 }
 
-SQString *SQStringTable::Add(SQSharedState *ss, const SQChar *news, SQInteger len) {
-  if (!news) news = "";
-  if (len < 0) len = (SQInteger)scstrlen(news);
-  SQHash h = ::_hashstr(news, (size_t)len) & (_numofslots - 1);
-  SQString *s;
-  for (s = _strings[h]; s; s = s->_next) {
-    if (s->_len == len && (!memcmp(news, s->_val, rsl(len)))) return s;
-  }
-  SQString *t = (SQString *)SQ_MALLOC(rsl(len) + sizeof(SQString));
-  new (t) SQString;
-  t->_sharedstate = ss;
-  memcpy(t->_val, news, rsl(len));
-  t->_val[len] = _SC('\0');
-  t->_len = len;
-  t->_hash = ::_hashstr(news, (size_t)len);
-  t->_next = _strings[h];
-  _strings[h] = t;
-  _slotused++;
-  if (_slotused > _numofslots) Resize(_numofslots * 2);
-  return t;
+SQString* SQStringTable::Add(SQSharedState* ss, const SQChar* news, SQInteger len) {
+    if (!news) news = "";
+    if (len < 0) len = (SQInteger)scstrlen(news);
+    SQHash h = ::_hashstr(news, (size_t)len) & (_numofslots - 1);
+    SQString* s;
+    for (s = _strings[h]; s; s = s->_next) {
+        if (s->_len == len && (!memcmp(news, s->_val, rsl(len)))) return s;
+    }
+    SQString* t = (SQString*)SQ_MALLOC(rsl(len) + sizeof(SQString));
+    new (t) SQString;
+    t->_sharedstate = ss;
+    memcpy(t->_val, news, rsl(len));
+    t->_val[len] = _SC('\0');
+    t->_len = len;
+    t->_hash = ::_hashstr(news, (size_t)len);
+    t->_next = _strings[h];
+    _strings[h] = t;
+    _slotused++;
+    if (_slotused > _numofslots) Resize(_numofslots * 2);
+    return t;
 }
 
 void SQStringTable::Resize(SQInteger size) {
-  SQUnsignedInteger oldsize = _numofslots;
-  SQString **oldtable = _strings;
-  AllocNodes(size);
-  for (SQUnsignedInteger i = 0; i < oldsize; i++) {
-    SQString *p = oldtable[i];
-    while (p) {
-      SQString *next = p->_next;
-      SQHash h = p->_hash & (_numofslots - 1);
-      p->_next = _strings[h];
-      _strings[h] = p;
-      p = next;
+    SQUnsignedInteger oldsize = _numofslots;
+    SQString** oldtable = _strings;
+    AllocNodes(size);
+    for (SQUnsignedInteger i = 0; i < oldsize; i++) {
+        SQString* p = oldtable[i];
+        while (p) {
+            SQString* next = p->_next;
+            SQHash h = p->_hash & (_numofslots - 1);
+            p->_next = _strings[h];
+            _strings[h] = p;
+            p = next;
+        }
     }
-  }
-  SQ_FREE(oldtable, oldsize * sizeof(SQString *));
+    SQ_FREE(oldtable, oldsize * sizeof(SQString*));
 }
 
-void SQStringTable::Remove(SQString *bs) {
-  SQString *s;
-  SQString *prev = NULL;
-  SQHash h = bs->_hash & (_numofslots - 1);
-  for (s = _strings[h]; s;) {
-    if (s == bs) {
-      if (prev)
-        prev->_next = s->_next;
-      else
-        _strings[h] = s->_next;
-      _slotused--;
-      SQInteger slen = s->_len;
-      s->~SQString();
-      SQ_FREE(s, sizeof(SQString) + rsl(slen));
-      return;
+void SQStringTable::Remove(SQString* bs) {
+    SQString* s;
+    SQString* prev = NULL;
+    SQHash h = bs->_hash & (_numofslots - 1);
+    for (s = _strings[h]; s;) {
+        if (s == bs) {
+            if (prev)
+                prev->_next = s->_next;
+            else
+                _strings[h] = s->_next;
+            _slotused--;
+            SQInteger slen = s->_len;
+            s->~SQString();
+            SQ_FREE(s, sizeof(SQString) + rsl(slen));
+            return;
+        }
+        prev = s;
+        s = s->_next;
     }
-    prev = s;
-    s = s->_next;
-  }
 }

@@ -10,35 +10,35 @@ struct SQTable;
 
 // Interned strings, bucketed by the stock string hash.
 struct SQStringTable {
-  SQStringTable();
-  ~SQStringTable();
-  SQString *Add(SQSharedState *ss, const SQChar *, SQInteger len);
-  void Remove(SQString *);
+    SQStringTable();
+    ~SQStringTable();
+    SQString* Add(SQSharedState* ss, const SQChar*, SQInteger len);
+    void Remove(SQString*);
 
- private:
-  void Resize(SQInteger size);
-  void AllocNodes(SQInteger size);
-  SQString **_strings;
-  SQUnsignedInteger _numofslots;
-  SQUnsignedInteger _slotused;
+private:
+    void Resize(SQInteger size);
+    void AllocNodes(SQInteger size);
+    SQString** _strings;
+    SQUnsignedInteger _numofslots;
+    SQUnsignedInteger _slotused;
 };
 
 // Counted references held by the host (sq_addref/sq_release); a collector root.
 struct RefTable {
-  RefTable();
-  ~RefTable();
-  void AddRef(SQObject &obj);
-  SQBool Release(SQObject &obj);
-  void Mark(SQSharedState *ss);
-  void Finalize();
+    RefTable();
+    ~RefTable();
+    void AddRef(SQObject& obj);
+    SQBool Release(SQObject& obj);
+    void Mark(SQSharedState* ss);
+    void Finalize();
 
- private:
-  struct RefNode {
-    SQObjectPtr obj;
-    SQUnsignedInteger refs;
-  };
-  sqvector<RefNode> _nodes;
-  SQInteger Find(const SQObject &obj) const;
+private:
+    struct RefNode {
+        SQObjectPtr obj;
+        SQUnsignedInteger refs;
+    };
+    sqvector<RefNode> _nodes;
+    SQInteger Find(const SQObject& obj) const;
 };
 
 #define ADD_STRING(ss, str, len) ss->_stringtable->Add(ss, str, len)
@@ -47,66 +47,66 @@ struct RefTable {
 struct SQObjectPtr;
 
 struct SQSharedState {
-  SQSharedState();
-  ~SQSharedState();
-  void Init();
+    SQSharedState();
+    ~SQSharedState();
+    void Init();
 
- public:
-  SQChar *GetScratchPad(SQInteger size);
-  SQInteger GetMetaMethodIdxByName(const SQObjectPtr &name);
-  SQInteger CollectGarbage(SQVM *vm);
-  // Collector work list: objects reached but not yet scanned.
-  void MarkObject(const SQObject &o);
-  void MarkCollectable(SQCollectable *c);
-  static bool CompileTypemask(SQIntVec &res, const SQChar *typemask);
+public:
+    SQChar* GetScratchPad(SQInteger size);
+    SQInteger GetMetaMethodIdxByName(const SQObjectPtr& name);
+    SQInteger CollectGarbage(SQVM* vm);
+    // Collector work list: objects reached but not yet scanned.
+    void MarkObject(const SQObject& o);
+    void MarkCollectable(SQCollectable* c);
+    static bool CompileTypemask(SQIntVec& res, const SQChar* typemask);
 
-  SQObjectPtrVec *_metamethods;
-  SQObjectPtr _metamethodsmap;
-  SQObjectPtrVec *_systemstrings;
-  SQObjectPtrVec *_types;
-  SQStringTable *_stringtable;
-  RefTable _refs_table;
-  SQObjectPtr _registry;
-  SQObjectPtr _consts;
-  SQObjectPtr _constructoridx;
-  SQCollectable *_gc_chain;
-  sqvector<SQCollectable *> _gc_work;
-  SQObjectPtr _root_vm;
-  SQObjectPtr _table_default_delegate;
-  static SQRegFunction _table_default_delegate_funcz[];
-  SQObjectPtr _array_default_delegate;
-  static SQRegFunction _array_default_delegate_funcz[];
-  SQObjectPtr _string_default_delegate;
-  static SQRegFunction _string_default_delegate_funcz[];
-  SQObjectPtr _number_default_delegate;
-  static SQRegFunction _number_default_delegate_funcz[];
-  SQObjectPtr _generator_default_delegate;
-  static SQRegFunction _generator_default_delegate_funcz[];
-  SQObjectPtr _closure_default_delegate;
-  static SQRegFunction _closure_default_delegate_funcz[];
-  SQObjectPtr _thread_default_delegate;
-  static SQRegFunction _thread_default_delegate_funcz[];
-  SQObjectPtr _class_default_delegate;
-  static SQRegFunction _class_default_delegate_funcz[];
-  SQObjectPtr _instance_default_delegate;
-  static SQRegFunction _instance_default_delegate_funcz[];
-  SQObjectPtr _weakref_default_delegate;
-  static SQRegFunction _weakref_default_delegate_funcz[];
+    SQObjectPtrVec* _metamethods;
+    SQObjectPtr _metamethodsmap;
+    SQObjectPtrVec* _systemstrings;
+    SQObjectPtrVec* _types;
+    SQStringTable* _stringtable;
+    RefTable _refs_table;
+    SQObjectPtr _registry;
+    SQObjectPtr _consts;
+    SQObjectPtr _constructoridx;
+    SQCollectable* _gc_chain;
+    sqvector<SQCollectable*> _gc_work;
+    SQObjectPtr _root_vm;
+    SQObjectPtr _table_default_delegate;
+    static SQRegFunction _table_default_delegate_funcz[];
+    SQObjectPtr _array_default_delegate;
+    static SQRegFunction _array_default_delegate_funcz[];
+    SQObjectPtr _string_default_delegate;
+    static SQRegFunction _string_default_delegate_funcz[];
+    SQObjectPtr _number_default_delegate;
+    static SQRegFunction _number_default_delegate_funcz[];
+    SQObjectPtr _generator_default_delegate;
+    static SQRegFunction _generator_default_delegate_funcz[];
+    SQObjectPtr _closure_default_delegate;
+    static SQRegFunction _closure_default_delegate_funcz[];
+    SQObjectPtr _thread_default_delegate;
+    static SQRegFunction _thread_default_delegate_funcz[];
+    SQObjectPtr _class_default_delegate;
+    static SQRegFunction _class_default_delegate_funcz[];
+    SQObjectPtr _instance_default_delegate;
+    static SQRegFunction _instance_default_delegate_funcz[];
+    SQObjectPtr _weakref_default_delegate;
+    static SQRegFunction _weakref_default_delegate_funcz[];
 
-  SQCOMPILERERROR _compilererrorhandler;
-  SQPRINTFUNCTION _printfunc;
-  bool _debuginfo;
-  bool _notifyallexceptions;
-  // VM re-entries in progress across every VM of this state (bounds C stack use).
-  SQInteger _totalnativecalls;
-  bool _closing;
-  // Loop iterations and calls left before "execution budget exhausted"; -1 = unlimited.
-  // Internal (used by the fuzz harness), not part of the public API.
-  long long _opsleft;
+    SQCOMPILERERROR _compilererrorhandler;
+    SQPRINTFUNCTION _printfunc;
+    bool _debuginfo;
+    bool _notifyallexceptions;
+    // VM re-entries in progress across every VM of this state (bounds C stack use).
+    SQInteger _totalnativecalls;
+    bool _closing;
+    // Loop iterations and calls left before "execution budget exhausted"; -1 = unlimited.
+    // Internal (used by the fuzz harness), not part of the public API.
+    long long _opsleft;
 
- private:
-  SQChar *_scratchpad;
-  SQInteger _scratchpadsize;
+private:
+    SQChar* _scratchpad;
+    SQInteger _scratchpadsize;
 };
 
 #define _sp(s) (_sharedstate->GetScratchPad(s))
@@ -133,8 +133,8 @@ extern SQObjectPtr _false_;
 extern SQObjectPtr _one_;
 extern SQObjectPtr _minusone_;
 
-bool CompileTypemask(SQIntVec &res, const SQChar *typemask);
+bool CompileTypemask(SQIntVec& res, const SQChar* typemask);
 
-void *sq_vm_malloc(SQUnsignedInteger size);
-void *sq_vm_realloc(void *p, SQUnsignedInteger oldsize, SQUnsignedInteger size);
-void sq_vm_free(void *p, SQUnsignedInteger size);
+void* sq_vm_malloc(SQUnsignedInteger size);
+void* sq_vm_realloc(void* p, SQUnsignedInteger oldsize, SQUnsignedInteger size);
+void sq_vm_free(void* p, SQUnsignedInteger size);

@@ -44,8 +44,8 @@ NumberText formatInt(int value) {
 
 NumberText formatDouble(double value) {
     NumberText out;
-    const auto [end, ec] = std::to_chars(out.text, out.text + sizeof out.text, value,
-                                         std::chars_format::fixed, 20);
+    const auto [end, ec] =
+        std::to_chars(out.text, out.text + sizeof out.text, value, std::chars_format::fixed, 20);
     if (ec != std::errc()) {
         out.text[0] = '0';
         out.length = 1;
@@ -55,9 +55,7 @@ NumberText formatDouble(double value) {
     return out;
 }
 
-bool isCSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+bool isCSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 // Leading white space and one optional sign, as scanf accepts them; '+' is not taken by
 // from_chars, so it is stepped over when a digit-like character follows.
@@ -127,9 +125,7 @@ extern "C" {
 
 FcBool FcInitBringUptoDate(void) { return FcTrue; }
 
-FcConfig* FcConfigGetCurrent(void) {
-    return reinterpret_cast<FcConfig*>(vexo::FontStore::instance());
-}
+FcConfig* FcConfigGetCurrent(void) { return reinterpret_cast<FcConfig*>(vexo::FontStore::instance()); }
 
 FcPattern* FcPatternCreate(void) { return newPattern(); }
 
@@ -170,9 +166,7 @@ FcBool FcPatternAddString(FcPattern* p, const char* object, const FcChar8* s) {
     return set(p, object, text, std::strlen(text));
 }
 
-FcBool FcPatternAddInteger(FcPattern* p, const char* object, int i) {
-    return set(p, object, formatInt(i));
-}
+FcBool FcPatternAddInteger(FcPattern* p, const char* object, int i) { return set(p, object, formatInt(i)); }
 
 FcBool FcPatternAddBool(FcPattern* p, const char* object, FcBool b) {
     return FcPatternAddInteger(p, object, b);
@@ -190,8 +184,8 @@ FcBool FcPatternAddFTFace(FcPattern* p, const char* object, const FT_Face f) {
     const NumberText h = formatInt(high);
     const NumberText l = formatInt(low);
     char both[32];
-    const int length = std::snprintf(both, sizeof both, "%.*s %.*s", int(h.length), h.text,
-                                     int(l.length), l.text);
+    const int length =
+        std::snprintf(both, sizeof both, "%.*s %.*s", int(h.length), h.text, int(l.length), l.text);
     return set(p, object, both, size_t(length));
 }
 
@@ -248,8 +242,8 @@ FcResult FcPatternGetFTFace(const FcPattern* p, const char* object, int n, FT_Fa
     if (!parseInt(text->data(), end, high, &next) || !parseInt(next, end, low)) {
         return FcResultNoMatch;
     }
-    const uint64_t bits = (static_cast<uint64_t>(static_cast<uint32_t>(high)) << 32) |
-                          static_cast<uint32_t>(low);
+    const uint64_t bits =
+        (static_cast<uint64_t>(static_cast<uint32_t>(high)) << 32) | static_cast<uint32_t>(low);
     if (f) *f = reinterpret_cast<FT_Face>(static_cast<uintptr_t>(bits));
     return FcResultMatch;
 }
@@ -267,8 +261,7 @@ void FcDefaultSubstitute(FcPattern* p) {
     static const struct {
         const char* key;
         int value;
-    } defaults[] = {{"weight", 80}, {"slant", 0}, {"hinting", 1}, {"verticallayout", 0},
-                    {"autohint", 0}};
+    } defaults[] = {{"weight", 80}, {"slant", 0}, {"hinting", 1}, {"verticallayout", 0}, {"autohint", 0}};
     for (const auto& d : defaults) {
         if (!has(p, d.key)) FcPatternAddInteger(p, d.key, d.value);
     }
@@ -317,9 +310,8 @@ FcPattern* matchFace(FcConfig* config, FcPattern* p, FcResult* result) {
     const std::string* familyText = find(p, "family", 0);
     std::string family = familyText ? *familyText : "Arial";
     const auto first = family.find_first_not_of(' ');
-    family = first == std::string::npos
-                 ? std::string()
-                 : family.substr(first, family.find_last_not_of(' ') - first + 1);
+    family = first == std::string::npos ? std::string()
+                                        : family.substr(first, family.find_last_not_of(' ') - first + 1);
 
     FT_Face face = store->openBestFace(vexo::asciiLower(family.c_str()), weight, slant);
     if (!face) return nullptr;
@@ -339,9 +331,7 @@ FcPattern* matchFace(FcConfig* config, FcPattern* p, FcResult* result) {
 
 extern "C" {
 
-FT_UInt FcFreeTypeCharIndex(FT_Face face, FcChar32 ucs4) {
-    return face ? FT_Get_Char_Index(face, ucs4) : 0;
-}
+FT_UInt FcFreeTypeCharIndex(FT_Face face, FcChar32 ucs4) { return face ? FT_Get_Char_Index(face, ucs4) : 0; }
 
 FcBool FcNameConstant(const FcChar8*, int*) { return FcFalse; }
 

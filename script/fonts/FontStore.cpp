@@ -12,10 +12,10 @@
 namespace vexo {
 
 const FontStyleWord fontWeightWords[18] = {
-    {" thin ", 0},        {" extralight ", 40}, {" ultralight ", 40}, {" light ", 50},
-    {" book ", 75},       {" regular ", 80},    {" normal ", 80},     {" medium ", 100},
-    {" demibold ", 180},  {" semibold ", 180},  {" bold ", 200},      {" extrabold ", 205},
-    {" ultrabold ", 205}, {" black ", 210},     {" heavy ", 210},     {" extrablack ", 215},
+    {" thin ", 0},         {" extralight ", 40}, {" ultralight ", 40}, {" light ", 50},
+    {" book ", 75},        {" regular ", 80},    {" normal ", 80},     {" medium ", 100},
+    {" demibold ", 180},   {" semibold ", 180},  {" bold ", 200},      {" extrabold ", 205},
+    {" ultrabold ", 205},  {" black ", 210},     {" heavy ", 210},     {" extrablack ", 215},
     {" ultrablack ", 215}, {" demi ", 180},
 };
 
@@ -56,9 +56,7 @@ std::string asciiLower(const char* text) {
     return out;
 }
 
-FontStore::FontStore() {
-    registerFont(builtinFontName, builtinFontData, builtinFontSize, false);
-}
+FontStore::FontStore() { registerFont(builtinFontName, builtinFontData, builtinFontSize, false); }
 
 FontStore::~FontStore() {
     // Faces reference the images, so they go first.
@@ -78,8 +76,7 @@ bool FontStore::ensureLibrary() {
     return library_ != nullptr;
 }
 
-int32_t FontStore::registerFont(const std::string& name, const void* data, int32_t size,
-                                bool copy) {
+int32_t FontStore::registerFont(const std::string& name, const void* data, int32_t size, bool copy) {
     if (!ensureLibrary()) return -1;
     if (files_.count(name)) return 0;  // whatever the data: the first registration stays
     if (size < 0 || (!data && size > 0)) return -1;
@@ -114,8 +111,8 @@ int32_t FontStore::registerFont(const std::string& name, const void* data, int32
     return 1;
 }
 
-int32_t FontStore::addMemoryFont(FontStore* store, const char* name, const void* data,
-                                 int32_t size, int copy) {
+int32_t FontStore::addMemoryFont(FontStore* store, const char* name, const void* data, int32_t size,
+                                 int copy) {
     if (!store) store = instance();
     if (!store || !name) return -1;
     return store->registerFont(name, data, size, copy != 0);
@@ -130,8 +127,7 @@ int32_t FontStore::addFontFile(FontStore* store, const char* path) {
     if (!file) return -1;
     long length = -1;
     if (std::fseek(file, 0, SEEK_END) == 0) length = std::ftell(file);
-    if (length < 0 || length > std::numeric_limits<int32_t>::max() ||
-        std::fseek(file, 0, SEEK_SET) != 0) {
+    if (length < 0 || length > std::numeric_limits<int32_t>::max() || std::fseek(file, 0, SEEK_SET) != 0) {
         std::fclose(file);
         return -1;
     }
@@ -208,8 +204,7 @@ FT_Face FontStore::openBestFace(const std::string& key, int32_t weight, int32_t 
     // One face per file and index, shared by every match: the drawing library never closes
     // the faces it is given, so opening one per match would grow without bound.
     FT_Face face = nullptr;
-    if (FT_New_Memory_Face(library_, file->second.data, file->second.size, best->faceIndex,
-                           &face) != 0) {
+    if (FT_New_Memory_Face(library_, file->second.data, file->second.size, best->faceIndex, &face) != 0) {
         return nullptr;
     }
     openFaces_.emplace(cacheKey, face);

@@ -16,7 +16,7 @@ typedef int SQInt32;
 typedef unsigned int SQUnsignedInteger;
 typedef unsigned int SQHash;
 typedef float SQFloat;
-typedef void *SQUserPointer;
+typedef void* SQUserPointer;
 typedef SQUnsignedInteger SQBool;
 typedef SQInteger SQRESULT;
 // The raw payload covers a whole pointer, so identity and hashing see all 64 bits.
@@ -100,66 +100,66 @@ typedef char SQChar;
 #define _RT_WEAKREF 0x00010000
 
 typedef enum tagSQObjectType {
-  OT_NULL = (_RT_NULL | SQOBJECT_CANBEFALSE),
-  OT_INTEGER = (_RT_INTEGER | SQOBJECT_NUMERIC | SQOBJECT_CANBEFALSE),
-  OT_FLOAT = (_RT_FLOAT | SQOBJECT_NUMERIC | SQOBJECT_CANBEFALSE),
-  OT_BOOL = (_RT_BOOL | SQOBJECT_CANBEFALSE),
-  OT_STRING = (_RT_STRING | SQOBJECT_REF_COUNTED),
-  OT_TABLE = (_RT_TABLE | SQOBJECT_REF_COUNTED | SQOBJECT_DELEGABLE),
-  OT_ARRAY = (_RT_ARRAY | SQOBJECT_REF_COUNTED),
-  OT_USERDATA = (_RT_USERDATA | SQOBJECT_REF_COUNTED | SQOBJECT_DELEGABLE),
-  OT_CLOSURE = (_RT_CLOSURE | SQOBJECT_REF_COUNTED),
-  OT_NATIVECLOSURE = (_RT_NATIVECLOSURE | SQOBJECT_REF_COUNTED),
-  OT_GENERATOR = (_RT_GENERATOR | SQOBJECT_REF_COUNTED),
-  OT_USERPOINTER = _RT_USERPOINTER,
-  OT_THREAD = (_RT_THREAD | SQOBJECT_REF_COUNTED),
-  OT_FUNCPROTO = (_RT_FUNCPROTO | SQOBJECT_REF_COUNTED),
-  OT_CLASS = (_RT_CLASS | SQOBJECT_REF_COUNTED),
-  OT_INSTANCE = (_RT_INSTANCE | SQOBJECT_REF_COUNTED | SQOBJECT_DELEGABLE),
-  OT_WEAKREF = (_RT_WEAKREF | SQOBJECT_REF_COUNTED)
+    OT_NULL = (_RT_NULL | SQOBJECT_CANBEFALSE),
+    OT_INTEGER = (_RT_INTEGER | SQOBJECT_NUMERIC | SQOBJECT_CANBEFALSE),
+    OT_FLOAT = (_RT_FLOAT | SQOBJECT_NUMERIC | SQOBJECT_CANBEFALSE),
+    OT_BOOL = (_RT_BOOL | SQOBJECT_CANBEFALSE),
+    OT_STRING = (_RT_STRING | SQOBJECT_REF_COUNTED),
+    OT_TABLE = (_RT_TABLE | SQOBJECT_REF_COUNTED | SQOBJECT_DELEGABLE),
+    OT_ARRAY = (_RT_ARRAY | SQOBJECT_REF_COUNTED),
+    OT_USERDATA = (_RT_USERDATA | SQOBJECT_REF_COUNTED | SQOBJECT_DELEGABLE),
+    OT_CLOSURE = (_RT_CLOSURE | SQOBJECT_REF_COUNTED),
+    OT_NATIVECLOSURE = (_RT_NATIVECLOSURE | SQOBJECT_REF_COUNTED),
+    OT_GENERATOR = (_RT_GENERATOR | SQOBJECT_REF_COUNTED),
+    OT_USERPOINTER = _RT_USERPOINTER,
+    OT_THREAD = (_RT_THREAD | SQOBJECT_REF_COUNTED),
+    OT_FUNCPROTO = (_RT_FUNCPROTO | SQOBJECT_REF_COUNTED),
+    OT_CLASS = (_RT_CLASS | SQOBJECT_REF_COUNTED),
+    OT_INSTANCE = (_RT_INSTANCE | SQOBJECT_REF_COUNTED | SQOBJECT_DELEGABLE),
+    OT_WEAKREF = (_RT_WEAKREF | SQOBJECT_REF_COUNTED)
 } SQObjectType;
 
 #define ISREFCOUNTED(t) (t & SQOBJECT_REF_COUNTED)
 
 typedef union tagSQObjectValue {
-  struct SQTable *pTable;
-  struct SQArray *pArray;
-  struct SQClosure *pClosure;
-  struct SQGenerator *pGenerator;
-  struct SQNativeClosure *pNativeClosure;
-  struct SQString *pString;
-  struct SQUserData *pUserData;
-  SQInteger nInteger;
-  SQFloat fFloat;
-  SQUserPointer pUserPointer;
-  struct SQFunctionProto *pFunctionProto;
-  struct SQRefCounted *pRefCounted;
-  struct SQDelegable *pDelegable;
-  struct SQVM *pThread;
-  struct SQClass *pClass;
-  struct SQInstance *pInstance;
-  struct SQWeakRef *pWeakRef;
-  SQRawObjectVal raw;
+    struct SQTable* pTable;
+    struct SQArray* pArray;
+    struct SQClosure* pClosure;
+    struct SQGenerator* pGenerator;
+    struct SQNativeClosure* pNativeClosure;
+    struct SQString* pString;
+    struct SQUserData* pUserData;
+    SQInteger nInteger;
+    SQFloat fFloat;
+    SQUserPointer pUserPointer;
+    struct SQFunctionProto* pFunctionProto;
+    struct SQRefCounted* pRefCounted;
+    struct SQDelegable* pDelegable;
+    struct SQVM* pThread;
+    struct SQClass* pClass;
+    struct SQInstance* pInstance;
+    struct SQWeakRef* pWeakRef;
+    SQRawObjectVal raw;
 } SQObjectValue;
 
 typedef struct tagSQObject {
-  SQObjectType _type;
-  SQObjectValue _unVal;
+    SQObjectType _type;
+    SQObjectValue _unVal;
 } SQObject;
 
 typedef struct tagSQStackInfos {
-  const SQChar *funcname;
-  const SQChar *source;
-  SQInteger line;
+    const SQChar* funcname;
+    const SQChar* source;
+    SQInteger line;
 } SQStackInfos;
 
-typedef struct SQVM *HSQUIRRELVM;
+typedef struct SQVM* HSQUIRRELVM;
 typedef SQObject HSQOBJECT;
 typedef SQInteger (*SQFUNCTION)(HSQUIRRELVM);
 typedef SQInteger (*SQRELEASEHOOK)(SQUserPointer, SQInteger size);
-typedef void (*SQCOMPILERERROR)(HSQUIRRELVM, const SQChar * /*desc*/, const SQChar * /*source*/,
+typedef void (*SQCOMPILERERROR)(HSQUIRRELVM, const SQChar* /*desc*/, const SQChar* /*source*/,
                                 SQInteger /*line*/, SQInteger /*column*/);
-typedef void (*SQPRINTFUNCTION)(HSQUIRRELVM, const SQChar *, ...);
+typedef void (*SQPRINTFUNCTION)(HSQUIRRELVM, const SQChar*, ...);
 
 typedef SQInteger (*SQWRITEFUNC)(SQUserPointer, SQUserPointer, SQInteger);
 typedef SQInteger (*SQREADFUNC)(SQUserPointer, SQUserPointer, SQInteger);
@@ -167,16 +167,16 @@ typedef SQInteger (*SQREADFUNC)(SQUserPointer, SQUserPointer, SQInteger);
 typedef SQInteger (*SQLEXREADFUNC)(SQUserPointer);
 
 typedef struct tagSQRegFunction {
-  const SQChar *name;
-  SQFUNCTION f;
-  SQInteger nparamscheck;
-  const SQChar *typemask;
+    const SQChar* name;
+    SQFUNCTION f;
+    SQInteger nparamscheck;
+    const SQChar* typemask;
 } SQRegFunction;
 
 typedef struct tagSQFunctionInfo {
-  SQUserPointer funcid;
-  const SQChar *name;
-  const SQChar *source;
+    SQUserPointer funcid;
+    const SQChar* name;
+    const SQChar* source;
 } SQFunctionInfo;
 
 /* vm */
@@ -194,10 +194,10 @@ SQUIRREL_API SQRESULT sq_wakeupvm(HSQUIRRELVM v, SQBool resumedret, SQBool retva
 SQUIRREL_API SQInteger sq_getvmstate(HSQUIRRELVM v);
 
 /* compiler */
-SQUIRREL_API SQRESULT sq_compile(HSQUIRRELVM v, SQLEXREADFUNC read, SQUserPointer p,
-                                 const SQChar *sourcename, SQBool raiseerror);
-SQUIRREL_API SQRESULT sq_compilebuffer(HSQUIRRELVM v, const SQChar *s, SQInteger size,
-                                       const SQChar *sourcename, SQBool raiseerror);
+SQUIRREL_API SQRESULT sq_compile(HSQUIRRELVM v, SQLEXREADFUNC read, SQUserPointer p, const SQChar* sourcename,
+                                 SQBool raiseerror);
+SQUIRREL_API SQRESULT sq_compilebuffer(HSQUIRRELVM v, const SQChar* s, SQInteger size,
+                                       const SQChar* sourcename, SQBool raiseerror);
 SQUIRREL_API void sq_enabledebuginfo(HSQUIRRELVM v, SQBool enable);
 SQUIRREL_API void sq_notifyallexceptions(HSQUIRRELVM v, SQBool enable);
 SQUIRREL_API void sq_setcompilererrorhandler(HSQUIRRELVM v, SQCOMPILERERROR f);
@@ -218,9 +218,9 @@ SQUIRREL_API SQUserPointer sq_newuserdata(HSQUIRRELVM v, SQUnsignedInteger size)
 SQUIRREL_API void sq_newtable(HSQUIRRELVM v);
 SQUIRREL_API void sq_newarray(HSQUIRRELVM v, SQInteger size);
 SQUIRREL_API void sq_newclosure(HSQUIRRELVM v, SQFUNCTION func, SQUnsignedInteger nfreevars);
-SQUIRREL_API SQRESULT sq_setparamscheck(HSQUIRRELVM v, SQInteger nparamscheck, const SQChar *typemask);
+SQUIRREL_API SQRESULT sq_setparamscheck(HSQUIRRELVM v, SQInteger nparamscheck, const SQChar* typemask);
 SQUIRREL_API SQRESULT sq_bindenv(HSQUIRRELVM v, SQInteger idx);
-SQUIRREL_API void sq_pushstring(HSQUIRRELVM v, const SQChar *s, SQInteger len);
+SQUIRREL_API void sq_pushstring(HSQUIRRELVM v, const SQChar* s, SQInteger len);
 SQUIRREL_API void sq_pushfloat(HSQUIRRELVM v, SQFloat f);
 SQUIRREL_API void sq_pushinteger(HSQUIRRELVM v, SQInteger n);
 SQUIRREL_API void sq_pushbool(HSQUIRRELVM v, SQBool b);
@@ -231,24 +231,24 @@ SQUIRREL_API SQInteger sq_getsize(HSQUIRRELVM v, SQInteger idx);
 SQUIRREL_API SQRESULT sq_getbase(HSQUIRRELVM v, SQInteger idx);
 SQUIRREL_API SQBool sq_instanceof(HSQUIRRELVM v);
 SQUIRREL_API void sq_tostring(HSQUIRRELVM v, SQInteger idx);
-SQUIRREL_API void sq_tobool(HSQUIRRELVM v, SQInteger idx, SQBool *b);
-SQUIRREL_API SQRESULT sq_getstring(HSQUIRRELVM v, SQInteger idx, const SQChar **c);
-SQUIRREL_API SQRESULT sq_getinteger(HSQUIRRELVM v, SQInteger idx, SQInteger *i);
-SQUIRREL_API SQRESULT sq_getfloat(HSQUIRRELVM v, SQInteger idx, SQFloat *f);
-SQUIRREL_API SQRESULT sq_getbool(HSQUIRRELVM v, SQInteger idx, SQBool *b);
-SQUIRREL_API SQRESULT sq_getthread(HSQUIRRELVM v, SQInteger idx, HSQUIRRELVM *thread);
-SQUIRREL_API SQRESULT sq_getuserpointer(HSQUIRRELVM v, SQInteger idx, SQUserPointer *p);
-SQUIRREL_API SQRESULT sq_getuserdata(HSQUIRRELVM v, SQInteger idx, SQUserPointer *p, SQUserPointer *typetag);
+SQUIRREL_API void sq_tobool(HSQUIRRELVM v, SQInteger idx, SQBool* b);
+SQUIRREL_API SQRESULT sq_getstring(HSQUIRRELVM v, SQInteger idx, const SQChar** c);
+SQUIRREL_API SQRESULT sq_getinteger(HSQUIRRELVM v, SQInteger idx, SQInteger* i);
+SQUIRREL_API SQRESULT sq_getfloat(HSQUIRRELVM v, SQInteger idx, SQFloat* f);
+SQUIRREL_API SQRESULT sq_getbool(HSQUIRRELVM v, SQInteger idx, SQBool* b);
+SQUIRREL_API SQRESULT sq_getthread(HSQUIRRELVM v, SQInteger idx, HSQUIRRELVM* thread);
+SQUIRREL_API SQRESULT sq_getuserpointer(HSQUIRRELVM v, SQInteger idx, SQUserPointer* p);
+SQUIRREL_API SQRESULT sq_getuserdata(HSQUIRRELVM v, SQInteger idx, SQUserPointer* p, SQUserPointer* typetag);
 SQUIRREL_API SQRESULT sq_settypetag(HSQUIRRELVM v, SQInteger idx, SQUserPointer typetag);
-SQUIRREL_API SQRESULT sq_gettypetag(HSQUIRRELVM v, SQInteger idx, SQUserPointer *typetag);
+SQUIRREL_API SQRESULT sq_gettypetag(HSQUIRRELVM v, SQInteger idx, SQUserPointer* typetag);
 SQUIRREL_API void sq_setreleasehook(HSQUIRRELVM v, SQInteger idx, SQRELEASEHOOK hook);
-SQUIRREL_API SQChar *sq_getscratchpad(HSQUIRRELVM v, SQInteger minsize);
-SQUIRREL_API SQRESULT sq_getfunctioninfo(HSQUIRRELVM v, SQInteger idx, SQFunctionInfo *fi);
-SQUIRREL_API SQRESULT sq_getclosureinfo(HSQUIRRELVM v, SQInteger idx, SQUnsignedInteger *nparams,
-                                        SQUnsignedInteger *nfreevars);
-SQUIRREL_API SQRESULT sq_setnativeclosurename(HSQUIRRELVM v, SQInteger idx, const SQChar *name);
+SQUIRREL_API SQChar* sq_getscratchpad(HSQUIRRELVM v, SQInteger minsize);
+SQUIRREL_API SQRESULT sq_getfunctioninfo(HSQUIRRELVM v, SQInteger idx, SQFunctionInfo* fi);
+SQUIRREL_API SQRESULT sq_getclosureinfo(HSQUIRRELVM v, SQInteger idx, SQUnsignedInteger* nparams,
+                                        SQUnsignedInteger* nfreevars);
+SQUIRREL_API SQRESULT sq_setnativeclosurename(HSQUIRRELVM v, SQInteger idx, const SQChar* name);
 SQUIRREL_API SQRESULT sq_setinstanceup(HSQUIRRELVM v, SQInteger idx, SQUserPointer p);
-SQUIRREL_API SQRESULT sq_getinstanceup(HSQUIRRELVM v, SQInteger idx, SQUserPointer *p, SQUserPointer typetag);
+SQUIRREL_API SQRESULT sq_getinstanceup(HSQUIRRELVM v, SQInteger idx, SQUserPointer* p, SQUserPointer typetag);
 SQUIRREL_API SQRESULT sq_setclassudsize(HSQUIRRELVM v, SQInteger idx, SQInteger udsize);
 SQUIRREL_API SQRESULT sq_newclass(HSQUIRRELVM v, SQBool hasbase);
 SQUIRREL_API SQRESULT sq_createinstance(HSQUIRRELVM v, SQInteger idx);
@@ -288,23 +288,23 @@ SQUIRREL_API SQRESULT sq_clear(HSQUIRRELVM v, SQInteger idx);
 /* calls */
 SQUIRREL_API SQRESULT sq_call(HSQUIRRELVM v, SQInteger params, SQBool retval, SQBool raiseerror);
 SQUIRREL_API SQRESULT sq_resume(HSQUIRRELVM v, SQBool retval, SQBool raiseerror);
-SQUIRREL_API const SQChar *sq_getlocal(HSQUIRRELVM v, SQUnsignedInteger level, SQUnsignedInteger idx);
-SQUIRREL_API const SQChar *sq_getfreevariable(HSQUIRRELVM v, SQInteger idx, SQUnsignedInteger nval);
-SQUIRREL_API SQRESULT sq_throwerror(HSQUIRRELVM v, const SQChar *err);
+SQUIRREL_API const SQChar* sq_getlocal(HSQUIRRELVM v, SQUnsignedInteger level, SQUnsignedInteger idx);
+SQUIRREL_API const SQChar* sq_getfreevariable(HSQUIRRELVM v, SQInteger idx, SQUnsignedInteger nval);
+SQUIRREL_API SQRESULT sq_throwerror(HSQUIRRELVM v, const SQChar* err);
 SQUIRREL_API void sq_reseterror(HSQUIRRELVM v);
 SQUIRREL_API void sq_getlasterror(HSQUIRRELVM v);
 
 /* raw object handling */
-SQUIRREL_API SQRESULT sq_getstackobj(HSQUIRRELVM v, SQInteger idx, HSQOBJECT *po);
+SQUIRREL_API SQRESULT sq_getstackobj(HSQUIRRELVM v, SQInteger idx, HSQOBJECT* po);
 SQUIRREL_API void sq_pushobject(HSQUIRRELVM v, HSQOBJECT obj);
-SQUIRREL_API void sq_addref(HSQUIRRELVM v, HSQOBJECT *po);
-SQUIRREL_API SQBool sq_release(HSQUIRRELVM v, HSQOBJECT *po);
-SQUIRREL_API void sq_resetobject(HSQOBJECT *po);
-SQUIRREL_API const SQChar *sq_objtostring(HSQOBJECT *o);
-SQUIRREL_API SQBool sq_objtobool(HSQOBJECT *o);
-SQUIRREL_API SQInteger sq_objtointeger(HSQOBJECT *o);
-SQUIRREL_API SQFloat sq_objtofloat(HSQOBJECT *o);
-SQUIRREL_API SQRESULT sq_getobjtypetag(HSQOBJECT *o, SQUserPointer *typetag);
+SQUIRREL_API void sq_addref(HSQUIRRELVM v, HSQOBJECT* po);
+SQUIRREL_API SQBool sq_release(HSQUIRRELVM v, HSQOBJECT* po);
+SQUIRREL_API void sq_resetobject(HSQOBJECT* po);
+SQUIRREL_API const SQChar* sq_objtostring(HSQOBJECT* o);
+SQUIRREL_API SQBool sq_objtobool(HSQOBJECT* o);
+SQUIRREL_API SQInteger sq_objtointeger(HSQOBJECT* o);
+SQUIRREL_API SQFloat sq_objtofloat(HSQOBJECT* o);
+SQUIRREL_API SQRESULT sq_getobjtypetag(HSQOBJECT* o, SQUserPointer* typetag);
 
 /* GC */
 SQUIRREL_API SQInteger sq_collectgarbage(HSQUIRRELVM v);
@@ -314,17 +314,17 @@ SQUIRREL_API SQRESULT sq_writeclosure(HSQUIRRELVM vm, SQWRITEFUNC writef, SQUser
 SQUIRREL_API SQRESULT sq_readclosure(HSQUIRRELVM vm, SQREADFUNC readf, SQUserPointer up);
 
 /* mem allocation */
-SQUIRREL_API void *sq_malloc(SQUnsignedInteger size);
-SQUIRREL_API void *sq_realloc(void *p, SQUnsignedInteger oldsize, SQUnsignedInteger newsize);
-SQUIRREL_API void sq_free(void *p, SQUnsignedInteger size);
+SQUIRREL_API void* sq_malloc(SQUnsignedInteger size);
+SQUIRREL_API void* sq_realloc(void* p, SQUnsignedInteger oldsize, SQUnsignedInteger newsize);
+SQUIRREL_API void sq_free(void* p, SQUnsignedInteger size);
 
 /* debug */
-SQUIRREL_API SQRESULT sq_stackinfos(HSQUIRRELVM v, SQInteger level, SQStackInfos *si);
+SQUIRREL_API SQRESULT sq_stackinfos(HSQUIRRELVM v, SQInteger level, SQStackInfos* si);
 SQUIRREL_API void sq_setdebughook(HSQUIRRELVM v);
 
 /* Natives registered through these helpers may inspect their check settings. */
-SQUIRREL_API SQRESULT sq_getnativeparamscheck(HSQUIRRELVM v, SQInteger idx, SQInteger *nparamscheck,
-                                              SQInteger *ntypes);
+SQUIRREL_API SQRESULT sq_getnativeparamscheck(HSQUIRRELVM v, SQInteger idx, SQInteger* nparamscheck,
+                                              SQInteger* ntypes);
 
 /* utility macros */
 #define sq_isnumeric(o) ((o)._type & SQOBJECT_NUMERIC)

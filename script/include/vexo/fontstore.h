@@ -21,11 +21,11 @@ struct FontFileEntry {
 
 // One face of a registered file, listed under its family key and its family-and-style key.
 struct FontFaceEntry {
-    std::string file;      // registration name of the file holding the face
-    std::string style;     // style name as FreeType reports it
+    std::string file;   // registration name of the file holding the face
+    std::string style;  // style name as FreeType reports it
     int32_t faceIndex = 0;
-    int32_t weight = 80;   // fontconfig scale
-    int32_t slant = 0;     // 0 upright, 100 italic, 110 oblique
+    int32_t weight = 80;  // fontconfig scale
+    int32_t slant = 0;    // 0 upright, 100 italic, 110 oblique
     int32_t styleFlags = 0;
 };
 
@@ -54,8 +54,8 @@ public:
     int32_t registerFont(const std::string& name, const void* data, int32_t size, bool copy);
 
     // `store` null means the global store (created on demand).
-    static int32_t addMemoryFont(FontStore* store, const char* name, const void* data,
-                                 int32_t size, int copy);
+    static int32_t addMemoryFont(FontStore* store, const char* name, const void* data, int32_t size,
+                                 int copy);
     // 0: name already registered; -1: the file does not open or read; else registerFont's result.
     static int32_t addFontFile(FontStore* store, const char* path);
 
