@@ -21,39 +21,39 @@ CPluginFactory* factory = nullptr;  // cleared by the factory's destructor after
 int moduleEntries = 0;
 
 void forgetFactory(CPluginFactory* dying) {
-  std::lock_guard<std::mutex> lock(factoryMutex);
-  if (factory == dying) factory = nullptr;
+    std::lock_guard<std::mutex> lock(factoryMutex);
+    if (factory == dying) factory = nullptr;
 }
 
 PFactoryInfo makeFactoryInfo() {
-  PFactoryInfo info{};
-  copyField(info.vendor, kVendorName);
-  copyField(info.url, kVendorUrl);
-  copyField(info.email, kVendorEmail);
-  info.flags = PFactoryInfo::kUnicode;
-  return info;
+    PFactoryInfo info{};
+    copyField(info.vendor, kVendorName);
+    copyField(info.url, kVendorUrl);
+    copyField(info.email, kVendorEmail);
+    info.flags = PFactoryInfo::kUnicode;
+    return info;
 }
 
 PClassInfo2 makeClassInfo() {
-  PClassInfo2 info{};
-  std::memcpy(info.cid, kVst3ClassId, sizeof(TUID));
-  info.cardinality = kManyInstances;
-  copyField(info.category, Vst::kVstAudioEffectClass);
-  copyField(info.name, "Vexo Limiter");
-  info.classFlags = Vst::kSimpleModeSupported;
-  copyField(info.subCategories, "Fx|Dynamics");
-  copyField(info.vendor, "");
-  copyField(info.version, "2.0");
-  copyField(info.sdkVersion, "VST 3.0.2");
-  return info;
+    PClassInfo2 info{};
+    std::memcpy(info.cid, kVst3ClassId, sizeof(TUID));
+    info.cardinality = kManyInstances;
+    copyField(info.category, Vst::kVstAudioEffectClass);
+    copyField(info.name, "Vexo Limiter");
+    info.classFlags = Vst::kSimpleModeSupported;
+    copyField(info.subCategories, "Fx|Dynamics");
+    copyField(info.vendor, "");
+    copyField(info.version, "2.0");
+    copyField(info.sdkVersion, "VST 3.0.2");
+    return info;
 }
 
 }  // namespace
 
 FUnknown* createVst3Effect(void*) {
-  auto* effect = new (std::nothrow) VST3WrapperEffect();
-  if (effect == nullptr) return nullptr;
-  return static_cast<Vst::IAudioProcessor*>(effect);
+    auto* effect = new (std::nothrow) VST3WrapperEffect();
+    if (effect == nullptr) return nullptr;
+    return static_cast<Vst::IAudioProcessor*>(effect);
 }
 
 bool onModuleLoad() { return true; }
@@ -62,40 +62,40 @@ bool onModuleUnload() { return true; }
 }  // namespace vexo
 
 VEXO_EXPORT Steinberg::IPluginFactory* GetPluginFactory() {
-  using namespace vexo;
-  try {
-    std::lock_guard<std::mutex> lock(factoryMutex);
-    if (factory != nullptr && factory->tryAddRef()) return factory;
-    auto* fresh = new CPluginFactory(makeFactoryInfo());
-    fresh->setDestroyHook(forgetFactory);
-    fresh->registerClass(makeClassInfo(), createVst3Effect, nullptr);
-    factory = fresh;
-    return fresh;
-  } catch (...) {
-    return nullptr;
-  }
+    using namespace vexo;
+    try {
+        std::lock_guard<std::mutex> lock(factoryMutex);
+        if (factory != nullptr && factory->tryAddRef()) return factory;
+        auto* fresh = new CPluginFactory(makeFactoryInfo());
+        fresh->setDestroyHook(forgetFactory);
+        fresh->registerClass(makeClassInfo(), createVst3Effect, nullptr);
+        factory = fresh;
+        return fresh;
+    } catch (...) {
+        return nullptr;
+    }
 }
 
 // Nested entries are counted; the hooks run on the first entry and the last exit.
 VEXO_EXPORT bool bundleEntry(void*) {
-  try {
-    std::lock_guard<std::mutex> lock(vexo::factoryMutex);
-    if (vexo::moduleEntries++ == 0) return vexo::onModuleLoad();
-    return true;
-  } catch (...) {
-    return false;
-  }
+    try {
+        std::lock_guard<std::mutex> lock(vexo::factoryMutex);
+        if (vexo::moduleEntries++ == 0) return vexo::onModuleLoad();
+        return true;
+    } catch (...) {
+        return false;
+    }
 }
 
 VEXO_EXPORT bool bundleExit() {
-  try {
-    std::lock_guard<std::mutex> lock(vexo::factoryMutex);
-    if (vexo::moduleEntries == 0) return false;
-    if (--vexo::moduleEntries == 0) return vexo::onModuleUnload();
-    return true;
-  } catch (...) {
-    return false;
-  }
+    try {
+        std::lock_guard<std::mutex> lock(vexo::factoryMutex);
+        if (vexo::moduleEntries == 0) return false;
+        if (--vexo::moduleEntries == 0) return vexo::onModuleUnload();
+        return true;
+    } catch (...) {
+        return false;
+    }
 }
 
 VEXO_EXPORT bool ModuleEntry(void* sharedLibraryHandle) { return bundleEntry(sharedLibraryHandle); }
