@@ -33,8 +33,8 @@ public:
 };
 
 struct EngineOptions {
-    std::string kind = "vst3";     // which loader
-    std::string path;              // what to load, for loaders that load a file
+    std::string kind = "vst3";  // which loader
+    std::string path;           // what to load, for loaders that load a file
 };
 
 // Creates the engine the options name; null with a message when it cannot.

@@ -14,7 +14,8 @@ bool render(HostEngine& engine, AudioSource& source, AudioSink& sink, int blockS
     const int latency = std::max(0, engine.latency());
     stats->latency = latency;
     std::vector<float> interleaved(static_cast<size_t>(blockSize) * channels);
-    std::vector<std::vector<float>> in(channels, std::vector<float>(blockSize)), out(channels, std::vector<float>(blockSize));
+    std::vector<std::vector<float>> in(channels, std::vector<float>(blockSize)),
+        out(channels, std::vector<float>(blockSize));
     std::vector<float*> inPtr(channels), outPtr(channels);
     for (int c = 0; c < channels; ++c) {
         inPtr[c] = in[c].data();

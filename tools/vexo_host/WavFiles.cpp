@@ -70,8 +70,8 @@ std::unique_ptr<AudioSource> openWavSource(const std::string& path, std::string*
     return std::make_unique<SndSource>(file, info);
 }
 
-std::unique_ptr<WavSink> createWavSink(const std::string& path, int channels, double rate, SampleFormat format,
-                                       std::string* error) {
+std::unique_ptr<WavSink> createWavSink(const std::string& path, int channels, double rate,
+                                       SampleFormat format, std::string* error) {
     SF_INFO info{};
     info.channels = channels;
     info.samplerate = static_cast<int>(rate);

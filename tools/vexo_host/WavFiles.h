@@ -17,7 +17,7 @@ public:
 
 std::unique_ptr<AudioSource> openWavSource(const std::string& path, std::string* error);
 // Writes to a temporary file beside path; destroying an uncommitted sink removes it.
-std::unique_ptr<WavSink> createWavSink(const std::string& path, int channels, double rate, SampleFormat format,
-                                       std::string* error);
+std::unique_ptr<WavSink> createWavSink(const std::string& path, int channels, double rate,
+                                       SampleFormat format, std::string* error);
 
 }  // namespace vexo::host

@@ -85,10 +85,14 @@ Options parseArguments(int argc, char** argv) {
             o.output = value("--output");
         } else if (a == "--format") {
             const std::string f = value("--format");
-            if (f == "float") o.format = SampleFormat::Float32;
-            else if (f == "pcm16") o.format = SampleFormat::Pcm16;
-            else if (f == "pcm24") o.format = SampleFormat::Pcm24;
-            else fail("unknown format '" + f + "' (float, pcm16 or pcm24)");
+            if (f == "float")
+                o.format = SampleFormat::Float32;
+            else if (f == "pcm16")
+                o.format = SampleFormat::Pcm16;
+            else if (f == "pcm24")
+                o.format = SampleFormat::Pcm24;
+            else
+                fail("unknown format '" + f + "' (float, pcm16 or pcm24)");
         } else if (a == "--block") {
             const std::string b = value("--block");
             char* end = nullptr;
@@ -124,7 +128,8 @@ Options parseArguments(int argc, char** argv) {
             o.output = kDefaultExampleOutput;
         } else {
             std::string stem = o.input;
-            if (stem.size() > 4 && lower(stem.substr(stem.size() - 4)) == ".wav") stem.resize(stem.size() - 4);
+            if (stem.size() > 4 && lower(stem.substr(stem.size() - 4)) == ".wav")
+                stem.resize(stem.size() - 4);
             o.output = stem + "-limited.wav";
         }
     }
@@ -154,7 +159,9 @@ bool applyAssignment(HostEngine& engine, int index, const std::string& text) {
 }
 
 const char* formatName(SampleFormat f) {
-    return f == SampleFormat::Float32 ? "32-bit float" : f == SampleFormat::Pcm16 ? "16-bit PCM" : "24-bit PCM";
+    return f == SampleFormat::Float32 ? "32-bit float"
+           : f == SampleFormat::Pcm16 ? "16-bit PCM"
+                                      : "24-bit PCM";
 }
 
 }  // namespace
@@ -168,7 +175,8 @@ int main(int argc, char** argv) {
     if (!o.loadState.empty()) {
         std::ifstream in(o.loadState, std::ios::binary);
         if (!in) fail("cannot open '" + o.loadState + "'");
-        const std::vector<uint8_t> state((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::vector<uint8_t> state((std::istreambuf_iterator<char>(in)),
+                                         std::istreambuf_iterator<char>());
         if (!engine->loadState(state, &error)) fail(o.loadState + ": " + error);
     }
 
@@ -182,20 +190,23 @@ int main(int argc, char** argv) {
         const int index = findParameter(*engine, name);
         if (index < 0) {
             std::string known;
-            for (int i = 0; i < engine->parameterCount(); ++i) known += (i ? ", " : "") + engine->parameterName(i);
+            for (int i = 0; i < engine->parameterCount(); ++i)
+                known += (i ? ", " : "") + engine->parameterName(i);
             fail("unknown parameter '" + name + "' (known: " + known + ")");
         }
         if (!applyAssignment(*engine, index, text))
             fail("cannot read '" + text + "' as a value of " + engine->parameterName(index));
     }
 
-    std::unique_ptr<AudioSource> source = o.input.empty() ? createExampleSource() : openWavSource(o.input, &error);
+    std::unique_ptr<AudioSource> source =
+        o.input.empty() ? createExampleSource() : openWavSource(o.input, &error);
     if (!source) fail(error);
     const std::string inputLabel = o.input.empty() ? "built-in example" : o.input;
     if (!engine->start(source->sampleRate(), source->channels(), o.blockSize, &error))
         fail(inputLabel + ": " + error);
 
-    std::unique_ptr<WavSink> sink = createWavSink(o.output, source->channels(), source->sampleRate(), o.format, &error);
+    std::unique_ptr<WavSink> sink =
+        createWavSink(o.output, source->channels(), source->sampleRate(), o.format, &error);
     if (!sink) fail(error);
     RenderStats stats;
     // fail() exits without unwinding, so the unfinished file is removed here first.
@@ -214,11 +225,14 @@ int main(int argc, char** argv) {
     std::printf("%s\n", engine->name().c_str());
     std::printf("  input:       %s (%.0f Hz, %d channel%s, %lld frames, %.3f s)\n", inputLabel.c_str(),
                 source->sampleRate(), source->channels(), source->channels() == 1 ? "" : "s",
-                static_cast<long long>(stats.frames), static_cast<double>(stats.frames) / source->sampleRate());
+                static_cast<long long>(stats.frames),
+                static_cast<double>(stats.frames) / source->sampleRate());
     std::printf("  output:      %s (%s)\n", o.output.c_str(), formatName(o.format));
-    std::printf("  latency:     %d samples (compensated: the output lines up with the input)\n", stats.latency);
+    std::printf("  latency:     %d samples (compensated: the output lines up with the input)\n",
+                stats.latency);
     for (int i = 0; i < engine->parameterCount(); ++i)
-        std::printf("  %-12s %s\n", (engine->parameterName(i) + ":").c_str(), engine->parameterText(i).c_str());
+        std::printf("  %-12s %s\n", (engine->parameterName(i) + ":").c_str(),
+                    engine->parameterText(i).c_str());
     std::printf("  input peak:  %s\n", formatDbfs(stats.inputPeak).c_str());
     std::printf("  output peak: %s\n", formatDbfs(stats.outputPeak).c_str());
     return 0;
