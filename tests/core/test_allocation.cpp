@@ -35,7 +35,8 @@ TEST(AudioPath, ProcessAndParameterChangesAllocateNothing) {
             auto p = makePlugin();
             if (mono) p->setChannelConfig(kSpeakerMono, kSpeakerMono, 1);
             p->resume();
-            std::vector<float> l = randomSignal(4096, 1.5f, 1), r = randomSignal(4096, 1.5f, 2), ol(4096), orr(4096);
+            std::vector<float> l = randomSignal(4096, 1.5f, 1), r = randomSignal(4096, 1.5f, 2), ol(4096),
+                               orr(4096);
             float* in[2] = {l.data(), r.data()};
             float* out[2] = {ol.data(), orr.data()};
             const long before = gAllocations.load();

@@ -82,10 +82,10 @@ TEST(Limiter, SpecifiedExamples) {
     struct Case {
         const char* name;
         float threshold;
-        std::vector<float> input;   // the rest of 300 frames is silence (or the last value if hold)
+        std::vector<float> input;  // the rest of 300 frames is silence (or the last value if hold)
         bool hold;
         std::vector<std::pair<int, float>> expect;  // (index, value); other indices checked by rule
-        float otherwise;  // expected value elsewhere from 64 on
+        float otherwise;                            // expected value elsewhere from 64 on
     };
     const std::vector<Case> cases = {
         {"plus one", 1.0f, {1.0f}, false, {{64, kClipPos}}, 0.0f},
@@ -197,7 +197,8 @@ TEST(Limiter, DenormalsAreFlushedOnlyWhileTheBlockRuns) {
             _mm_setcsr(caller);
             EXPECT_EQ(after, mode) << "mono " << mono;
             for (const auto& ch : out)
-                for (size_t n = 0; n < ch.size(); ++n) ASSERT_EQ(ch[n], 0.0f) << "mono " << mono << " n " << n;
+                for (size_t n = 0; n < ch.size(); ++n)
+                    ASSERT_EQ(ch[n], 0.0f) << "mono " << mono << " n " << n;
         }
     }
 #else

@@ -29,7 +29,8 @@ std::string text(PluginInterface& p, int index, float value, bool unit = true) {
 struct Recorder {
     std::vector<ParameterChange> changes;
     int loaded = 0;
-    static int32_t onChange(PluginInterface*, void* ctx, const char* name, void* buf, int32_t size, uint32_t flags) {
+    static int32_t onChange(PluginInterface*, void* ctx, const char* name, void* buf, int32_t size,
+                            uint32_t flags) {
         EXPECT_EQ(name, nullptr);
         EXPECT_EQ(size, 8);
         EXPECT_EQ(flags, EXT_READ | EXT_NOTIFY);
@@ -53,13 +54,18 @@ TEST(ParameterKinds, DisplayTexts) {
         const char* withoutUnit;
     };
     const Case cases[] = {
-        {PARAM_THRESHOLD, 1.0f, "0.0dB", "0.0"},        {PARAM_THRESHOLD, 0.5f, "-11.3dB", "-11.3"},
-        {PARAM_THRESHOLD, 0.0f, "-30.0dB", "-30.0"},    {PARAM_CEILING, 0.75f, "-4.8dB", "-4.8"},
-        {PARAM_RELEASE, 0.0f, "1.0ms", "1.0"},          {PARAM_RELEASE, 1.0f, "5000.0ms", "5000.0"},
-        {PARAM_RELEASE, 0.6220732f, "200.0ms", "200.0"}, {PARAM_ADAPTIVE_RELEASE, 0.5f, "On", "On"},
+        {PARAM_THRESHOLD, 1.0f, "0.0dB", "0.0"},
+        {PARAM_THRESHOLD, 0.5f, "-11.3dB", "-11.3"},
+        {PARAM_THRESHOLD, 0.0f, "-30.0dB", "-30.0"},
+        {PARAM_CEILING, 0.75f, "-4.8dB", "-4.8"},
+        {PARAM_RELEASE, 0.0f, "1.0ms", "1.0"},
+        {PARAM_RELEASE, 1.0f, "5000.0ms", "5000.0"},
+        {PARAM_RELEASE, 0.6220732f, "200.0ms", "200.0"},
+        {PARAM_ADAPTIVE_RELEASE, 0.5f, "On", "On"},
         {PARAM_ADAPTIVE_RELEASE, 0.49f, "Off", "Off"},
         {PARAM_ADAPTIVE_RELEASE, std::numeric_limits<float>::quiet_NaN(), "Off", "Off"},
-        {99, 0.5f, "", ""},  {-1, 0.5f, "", ""},
+        {99, 0.5f, "", ""},
+        {-1, 0.5f, "", ""},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(text(*p, c.index, c.value), c.withUnit) << c.index << " " << c.value;
@@ -76,20 +82,33 @@ TEST(ParameterKinds, ParseTable) {
         float expected;  // -1: fails
     };
     const Case cases[] = {
-        {PARAM_THRESHOLD, "0", 1.0f},          {PARAM_THRESHOLD, "-6", 0.6963463f},
-        {PARAM_THRESHOLD, "-12.5", 0.46067968f}, {PARAM_THRESHOLD, "-30", 0.0f},
-        {PARAM_THRESHOLD, "-40", 0.0f},        {PARAM_THRESHOLD, "6", 1.0f},
-        {PARAM_THRESHOLD, "", 1.0f},           {PARAM_THRESHOLD, "   ", 1.0f},
-        {PARAM_THRESHOLD, "-inf", 0.0f},       {PARAM_THRESHOLD, "-INF", 0.0f},
-        {PARAM_THRESHOLD, "-6.0dB", 0.6963463f}, {PARAM_THRESHOLD, "loud", -1.0f},
-        {PARAM_RELEASE, "200", 0.6220732f},    {PARAM_RELEASE, "0.5", 0.0f},
-        {PARAM_RELEASE, "1", 0.0f},            {PARAM_RELEASE, "10000", 1.0f},
-        {PARAM_RELEASE, "50ms", 0.45930895f},   {PARAM_RELEASE, "fast", -1.0f},
+        {PARAM_THRESHOLD, "0", 1.0f},
+        {PARAM_THRESHOLD, "-6", 0.6963463f},
+        {PARAM_THRESHOLD, "-12.5", 0.46067968f},
+        {PARAM_THRESHOLD, "-30", 0.0f},
+        {PARAM_THRESHOLD, "-40", 0.0f},
+        {PARAM_THRESHOLD, "6", 1.0f},
+        {PARAM_THRESHOLD, "", 1.0f},
+        {PARAM_THRESHOLD, "   ", 1.0f},
+        {PARAM_THRESHOLD, "-inf", 0.0f},
+        {PARAM_THRESHOLD, "-INF", 0.0f},
+        {PARAM_THRESHOLD, "-6.0dB", 0.6963463f},
+        {PARAM_THRESHOLD, "loud", -1.0f},
+        {PARAM_RELEASE, "200", 0.6220732f},
+        {PARAM_RELEASE, "0.5", 0.0f},
+        {PARAM_RELEASE, "1", 0.0f},
+        {PARAM_RELEASE, "10000", 1.0f},
+        {PARAM_RELEASE, "50ms", 0.45930895f},
+        {PARAM_RELEASE, "fast", -1.0f},
         {PARAM_RELEASE, "", 0.0f},
-        {PARAM_ADAPTIVE_RELEASE, "ON", 1.0f},  {PARAM_ADAPTIVE_RELEASE, "on", 1.0f},
-        {PARAM_ADAPTIVE_RELEASE, "On", 1.0f},  {PARAM_ADAPTIVE_RELEASE, "off", 0.0f},
-        {PARAM_ADAPTIVE_RELEASE, "OFF", 0.0f}, {PARAM_ADAPTIVE_RELEASE, "Yes", -1.0f},
-        {PARAM_ADAPTIVE_RELEASE, "", -1.0f},   {7, "0", -1.0f},
+        {PARAM_ADAPTIVE_RELEASE, "ON", 1.0f},
+        {PARAM_ADAPTIVE_RELEASE, "on", 1.0f},
+        {PARAM_ADAPTIVE_RELEASE, "On", 1.0f},
+        {PARAM_ADAPTIVE_RELEASE, "off", 0.0f},
+        {PARAM_ADAPTIVE_RELEASE, "OFF", 0.0f},
+        {PARAM_ADAPTIVE_RELEASE, "Yes", -1.0f},
+        {PARAM_ADAPTIVE_RELEASE, "", -1.0f},
+        {7, "0", -1.0f},
         {PARAM_THRESHOLD, nullptr, -1.0f},
     };
     for (const auto& c : cases)
@@ -139,7 +158,8 @@ bool useCommaLocale() {
     if (tryNames()) return true;
     char dir[] = "/tmp/vexo-locale-XXXXXX";
     if (!mkdtemp(dir)) return false;
-    const std::string cmd = std::string("localedef -i de_DE -f UTF-8 ") + dir + "/de_DE.UTF-8 >/dev/null 2>&1";
+    const std::string cmd =
+        std::string("localedef -i de_DE -f UTF-8 ") + dir + "/de_DE.UTF-8 >/dev/null 2>&1";
     // localedef may exit non-zero over warnings and still write the locale; trying it tells.
     if (std::system(cmd.c_str()) == -1) return false;
     setenv("LOCPATH", dir, 1);

@@ -96,18 +96,24 @@ TEST(Plugin, ExtensionWritesOnlyIntoWritableRoom) {
         bool handled;
     };
     const Case cases[] = {
-        {"vstuid", 4, EXT_WRITE, true},          {"vstuid", 3, EXT_WRITE, false},
-        {"vstuid", 4, EXT_READ, false},          {"vstuid", 4, 0, false},
-        {"vendor", 256, EXT_WRITE, true},        {"vendor", 12, EXT_WRITE | EXT_READ, true},
-        {"vendor", 11, EXT_WRITE, false},        {"vendor", 256, EXT_READ, false},
+        {"vstuid", 4, EXT_WRITE, true},
+        {"vstuid", 3, EXT_WRITE, false},
+        {"vstuid", 4, EXT_READ, false},
+        {"vstuid", 4, 0, false},
+        {"vendor", 256, EXT_WRITE, true},
+        {"vendor", 12, EXT_WRITE | EXT_READ, true},
+        {"vendor", 11, EXT_WRITE, false},
+        {"vendor", 256, EXT_READ, false},
         {"vendor", 256, EXT_WRITE | EXT_LOCK_LOAD | EXT_LOCK_PROCESS, true},
-        {"hoststr", 8, EXT_READ, false},         {"registerSquirrel", 8, 0x41, false},
+        {"hoststr", 8, EXT_READ, false},
+        {"registerSquirrel", 8, 0x41, false},
         {nullptr, 4, EXT_WRITE, false},
     };
     for (const auto& c : cases) {
         uint8_t buf[256];
         std::memset(buf, 0xAB, sizeof(buf));
-        EXPECT_EQ(p->extension(c.name, buf, c.size, c.flags), c.handled) << (c.name ? c.name : "<null>") << c.size;
+        EXPECT_EQ(p->extension(c.name, buf, c.size, c.flags), c.handled)
+            << (c.name ? c.name : "<null>") << c.size;
         if (!c.handled) {
             for (uint8_t b : buf) ASSERT_EQ(b, 0xAB) << "written although not handled";
         } else if (std::strcmp(c.name, "vstuid") == 0) {
@@ -124,9 +130,10 @@ TEST(Plugin, ExtensionWritesOnlyIntoWritableRoom) {
     uint32_t word = 0;
     EXPECT_FALSE(p->extension("vstuid", &word, 4, 0));
     EXPECT_FALSE(p->extension(nullptr, &word, 4, 0));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "Warning: extension 'vstuid' called with a non-empty buffer and no EXT_READ/WRITE flag hints.\n"
-              "Warning: extension '<null>' called with a non-empty buffer and no EXT_READ/WRITE flag hints.\n");
+    EXPECT_EQ(
+        testing::internal::GetCapturedStderr(),
+        "Warning: extension 'vstuid' called with a non-empty buffer and no EXT_READ/WRITE flag hints.\n"
+        "Warning: extension '<null>' called with a non-empty buffer and no EXT_READ/WRITE flag hints.\n");
     EXPECT_EQ(word, 0u);
 }
 
@@ -136,11 +143,16 @@ TEST(Plugin, MethodTypeNames) {
         bool match;
     };
     const Case cases[] = {
-        {"M15PluginInterfaceFvPvE", true}, {"M9PluginDSPFvPvE", true},   {"M15PluginInterfaceFSsvE", false},
-        {"M15PluginInterfaceFivE", false}, {"M15PluginInterfaceFvPvEx", false}, {"", false},
+        {"M15PluginInterfaceFvPvE", true},
+        {"M9PluginDSPFvPvE", true},
+        {"M15PluginInterfaceFSsvE", false},
+        {"M15PluginInterfaceFivE", false},
+        {"M15PluginInterfaceFvPvEx", false},
+        {"", false},
         {"M6PluginFvPvE", true},  // a prefix of the class names is skipped on both sides
     };
-    for (const auto& c : cases) EXPECT_EQ(methodTypeNameMatches(c.given, "M9PluginDSPFvPvE"), c.match) << c.given;
+    for (const auto& c : cases)
+        EXPECT_EQ(methodTypeNameMatches(c.given, "M9PluginDSPFvPvE"), c.match) << c.given;
     EXPECT_FALSE(methodTypeNameMatches(nullptr, "M9PluginDSPFvPvE"));
 
     auto p = makePlugin();
@@ -179,10 +191,11 @@ TEST(Plugin, ChannelConfigurations) {
         int32_t buses;
         bool ok;
     };
-    const Case cases[] = {{3, 3, 1, true},  {4, 4, 1, true},  {3, 3, 2, false}, {0, 0, 1, false},
-                          {3, 4, 1, false}, {1, 2, 1, true},  {7, 7, 1, false}, {4, 3, 1, false}};
+    const Case cases[] = {{3, 3, 1, true},  {4, 4, 1, true}, {3, 3, 2, false}, {0, 0, 1, false},
+                          {3, 4, 1, false}, {1, 2, 1, true}, {7, 7, 1, false}, {4, 3, 1, false}};
     for (const auto& c : cases)
-        EXPECT_EQ(p->isChannelConfigSupported(c.in, c.out, c.buses), c.ok) << c.in << " " << c.out << " " << c.buses;
+        EXPECT_EQ(p->isChannelConfigSupported(c.in, c.out, c.buses), c.ok)
+            << c.in << " " << c.out << " " << c.buses;
 
     p->setChannelConfig(3, 3, 2);  // unsupported: nothing changes
     EXPECT_EQ(p->getOutputCount(), 2);
@@ -226,16 +239,19 @@ TEST(Plugin, PassThroughBeforeResumeAndDuringLoad) {
         std::vector<float>* l;
         bool dry = false;
     } ctx{p.get(), &l};
-    p->setCallback(CALLBACK_PARAMETER_CHANGED, [](PluginInterface*, void* c, const char*, void*, int32_t, uint32_t) {
-        auto* x = static_cast<Ctx*>(c);
-        std::vector<float> out(100), out2(100);
-        float* in[2] = {x->l->data(), x->l->data()};
-        float* o[2] = {out.data(), out2.data()};
-        std::thread audio([&] { x->p->process(-1, in, o, 1, 100); });
-        audio.join();
-        x->dry = out == *x->l;
-        return 1;
-    }, &ctx);
+    p->setCallback(
+        CALLBACK_PARAMETER_CHANGED,
+        [](PluginInterface*, void* c, const char*, void*, int32_t, uint32_t) {
+            auto* x = static_cast<Ctx*>(c);
+            std::vector<float> out(100), out2(100);
+            float* in[2] = {x->l->data(), x->l->data()};
+            float* o[2] = {out.data(), out2.data()};
+            std::thread audio([&] { x->p->process(-1, in, o, 1, 100); });
+            audio.join();
+            x->dry = out == *x->l;
+            return 1;
+        },
+        &ctx);
     auto src = makePlugin();
     src->setParameter(0, 0.5f);
     void* chunk = nullptr;
@@ -291,17 +307,18 @@ TEST(Plugin, DestroyingResumedPluginReportsItsName) {
     } seen;
     auto* p = createPluginInstance();
     p->resume();
-    p->setCallback(CALLBACK_PLUGIN_DESTROYED,
-                   [](PluginInterface*, void* c, const char* name, void* buf, int32_t size, uint32_t flags) {
-                       auto* s = static_cast<Seen*>(c);
-                       s->name = name;
-                       ++s->calls;
-                       EXPECT_EQ(buf, nullptr);
-                       EXPECT_EQ(size, 0);
-                       EXPECT_EQ(flags, 0u);
-                       return 1;
-                   },
-                   &seen);
+    p->setCallback(
+        CALLBACK_PLUGIN_DESTROYED,
+        [](PluginInterface*, void* c, const char* name, void* buf, int32_t size, uint32_t flags) {
+            auto* s = static_cast<Seen*>(c);
+            s->name = name;
+            ++s->calls;
+            EXPECT_EQ(buf, nullptr);
+            EXPECT_EQ(size, 0);
+            EXPECT_EQ(flags, 0u);
+            return 1;
+        },
+        &seen);
     p->destroy();
     EXPECT_EQ(seen.calls, 1);
     EXPECT_EQ(seen.name, "Vexo Limiter");

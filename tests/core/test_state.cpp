@@ -59,7 +59,8 @@ struct Events {
         static_cast<Events*>(ctx)->log.push_back("changed " + std::to_string(c->index));
         return 1;
     }
-    static int32_t onLoaded(PluginInterface*, void* ctx, const char* name, void* buf, int32_t size, uint32_t flags) {
+    static int32_t onLoaded(PluginInterface*, void* ctx, const char* name, void* buf, int32_t size,
+                            uint32_t flags) {
         EXPECT_EQ(name, nullptr);
         EXPECT_EQ(buf, nullptr);
         EXPECT_EQ(size, 0);
@@ -128,25 +129,47 @@ TEST(StateChunk, LoadCases) {
     const std::vector<Case> cases = {
         {"null", {}, true, {1, 1, r, 0}, {"loaded"}},
         {"terminator only", kEnd, true, {1, 1, r, 0}, {"loaded"}},
-        {"release only", cat({paramRecord("release", 0.5f), kEnd}), true, {1, 1, 0.5f, 0},
+        {"release only",
+         cat({paramRecord("release", 0.5f), kEnd}),
+         true,
+         {1, 1, 0.5f, 0},
          {"changed 2", "loaded"}},
         {"by number", cat({paramRecord("#3", 1.0f), kEnd}), true, {1, 1, r, 1}, {"changed 3", "loaded"}},
-        {"unknown id skipped", cat({paramRecord("gain", 0.1f), paramRecord("thresh", 0.5f), kEnd}), true,
-         {0.5f, 1, r, 0}, {"changed 0", "loaded"}},
+        {"unknown id skipped",
+         cat({paramRecord("gain", 0.1f), paramRecord("thresh", 0.5f), kEnd}),
+         true,
+         {0.5f, 1, r, 0},
+         {"changed 0", "loaded"}},
         {"no terminator", cat({paramRecord("thresh", 0.5f)}), true, {0.5f, 1, r, 0}, {"changed 0", "loaded"}},
-        {"unknown type skipped", cat({paramRecord("thresh", 0.5f), Bytes{4, 0, 0, 0x90, 1, 2, 3, 4},
-                                      paramRecord("ceiling", 0.5f), kEnd}),
-         true, {0.5f, 0.5f, r, 0}, {"changed 0", "changed 1", "loaded"}},
-        {"name without NUL skipped", cat({paramRecord("thresh", 0.5f), Bytes{8, 0, 0, 0x81, 'c', 'e', 'i', 'l', 0, 0, 0, 0x3F},
-                                          paramRecord("ceiling", 0.5f), kEnd}),
-         true, {0.5f, 0.5f, r, 0}, {"changed 0", "changed 1", "loaded"}},
+        {"unknown type skipped",
+         cat({paramRecord("thresh", 0.5f), Bytes{4, 0, 0, 0x90, 1, 2, 3, 4}, paramRecord("ceiling", 0.5f),
+              kEnd}),
+         true,
+         {0.5f, 0.5f, r, 0},
+         {"changed 0", "changed 1", "loaded"}},
+        {"name without NUL skipped",
+         cat({paramRecord("thresh", 0.5f), Bytes{8, 0, 0, 0x81, 'c', 'e', 'i', 'l', 0, 0, 0, 0x3F},
+              paramRecord("ceiling", 0.5f), kEnd}),
+         true,
+         {0.5f, 0.5f, r, 0},
+         {"changed 0", "changed 1", "loaded"}},
         {"values clamped, infinities ignored",
-         cat({paramRecord("thresh", 7.0f), paramRecord("ceiling", -inf), paramRecord("release", -2.0f), kEnd}),
-         true, {1, 1, 0, 0}, {"changed 2", "loaded"}},
-        {"vendor record at the very end", cat({paramRecord("thresh", 0.5f), dataRecord("vendor", {1, 2})}),
-         true, {0.5f, 1, r, 0}, {"changed 0", "loaded"}},
+         cat({paramRecord("thresh", 7.0f), paramRecord("ceiling", -inf), paramRecord("release", -2.0f),
+              kEnd}),
+         true,
+         {1, 1, 0, 0},
+         {"changed 2", "loaded"}},
+        {"vendor record at the very end",
+         cat({paramRecord("thresh", 0.5f), dataRecord("vendor", {1, 2})}),
+         true,
+         {0.5f, 1, r, 0},
+         {"changed 0", "loaded"}},
         {"vstuid record", cat({dataRecord("vstuid", {}), kEnd}), false, {1, 1, r, 0}, {"loaded"}},
-        {"first byte zero", cat({Bytes{0, 1, 0, 0x81}, Bytes(256, 0), kEnd}), false, {1, 1, r, 0}, {"loaded"}},
+        {"first byte zero",
+         cat({Bytes{0, 1, 0, 0x81}, Bytes(256, 0), kEnd}),
+         false,
+         {1, 1, r, 0},
+         {"loaded"}},
         {"garbage", {1, 2, 3, 4, 5, 6, 7, 8}, false, {1, 1, r, 0}, {"loaded"}},
     };
     for (const auto& c : cases) {
@@ -154,7 +177,8 @@ TEST(StateChunk, LoadCases) {
         Events ev;
         ev.attach(*p);
         EXPECT_EQ(loadExact(*p, c.chunk), c.result) << c.name;
-        for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(p->getParameter(i), c.values[i]) << c.name << " param " << i;
+        for (int i = 0; i < 4; ++i)
+            EXPECT_FLOAT_EQ(p->getParameter(i), c.values[i]) << c.name << " param " << i;
         EXPECT_EQ(ev.log, c.events) << c.name;
     }
     (void)full;
@@ -176,13 +200,16 @@ TEST(StateChunk, TruncatedAnywhereLoadsWhatFitsAndNeverOverruns) {
         int complete = 0;
         for (int e : recordEnds) complete += static_cast<int>(cut) >= e;
         // A cut inside a header reads as an unterminated chunk; a cut inside a payload fails.
-        const bool atBoundary = std::find(std::begin(recordEnds), std::end(recordEnds), static_cast<int>(cut)) !=
-                                    std::end(recordEnds) || (cut > 72);
+        const bool atBoundary = std::find(std::begin(recordEnds), std::end(recordEnds),
+                                          static_cast<int>(cut)) != std::end(recordEnds) ||
+                                (cut > 72);
         bool headerOnlyPartial = false;
-        for (int e : recordEnds) headerOnlyPartial |= cut > static_cast<size_t>(e) && cut < static_cast<size_t>(e) + 4;
+        for (int e : recordEnds)
+            headerOnlyPartial |= cut > static_cast<size_t>(e) && cut < static_cast<size_t>(e) + 4;
         EXPECT_EQ(loadExact(*p, part), atBoundary || headerOnlyPartial) << cut;
         for (int i = 0; i < 4; ++i)
-            EXPECT_FLOAT_EQ(p->getParameter(i), i < complete ? src->getParameter(i) : p->getParameterDefault(i))
+            EXPECT_FLOAT_EQ(p->getParameter(i),
+                            i < complete ? src->getParameter(i) : p->getParameterDefault(i))
                 << cut << " " << i;
         EXPECT_EQ(ev.log.back(), "loaded");
     }
@@ -196,7 +223,8 @@ Bytes legacyBlock(int32_t type, const Bytes& fields, int32_t length) {
         out[i] = static_cast<uint8_t>(length >> (8 * i));
         out[4 + 8 + i] = static_cast<uint8_t>(type >> (8 * i));
     }
-    for (size_t i = 0; i < fields.size() && 20 + i < static_cast<size_t>(length); ++i) out[4 + 20 + i] = fields[i];
+    for (size_t i = 0; i < fields.size() && 20 + i < static_cast<size_t>(length); ++i)
+        out[4 + 20 + i] = fields[i];
     return out;
 }
 Bytes legacyParam(int32_t number, float plain) {
@@ -223,17 +251,28 @@ TEST(StateChunk, LegacyFormat) {
         {"threshold, ceiling, release",
          cat({kLegacyHeader, legacyId("brask-vexolimiter-1"), legacyParam(0, 0.5f), legacyParam(1, 0.5f),
               legacyParam(2, 0.05f), legacyParam(7, 0.5f)}),
-         true, {half, half, timeToNorm(0.05f, 0.001f, 5.0f, 1.0f), 0}},
-        {"other product", cat({kLegacyHeader, legacyId("brask-otherthing-1"), legacyParam(0, 0.5f)}), false,
+         true,
+         {half, half, timeToNorm(0.05f, 0.001f, 5.0f, 1.0f), 0}},
+        {"other product",
+         cat({kLegacyHeader, legacyId("brask-otherthing-1"), legacyParam(0, 0.5f)}),
+         false,
          {1, 1, r, 0}},
-        {"parameters before a bad block stay", cat({kLegacyHeader, legacyParam(0, 0.5f), Bytes{0x10, 0x01, 0, 0}}),
-         false, {half, 1, r, 0}},
-        {"block runs past the end", cat({kLegacyHeader, legacyParam(1, 0.5f), Bytes{40, 0, 0, 0, 1, 2}}), false,
+        {"parameters before a bad block stay",
+         cat({kLegacyHeader, legacyParam(0, 0.5f), Bytes{0x10, 0x01, 0, 0}}),
+         false,
+         {half, 1, r, 0}},
+        {"block runs past the end",
+         cat({kLegacyHeader, legacyParam(1, 0.5f), Bytes{40, 0, 0, 0, 1, 2}}),
+         false,
          {1, half, r, 0}},
-        {"short type-6 block skipped", cat({kLegacyHeader, legacyBlock(6, {0, 0, 0, 0}, 24), legacyParam(2, 1.0f)}),
-         true, {1, 1, timeToNorm(1.0f, 0.001f, 5.0f, 1.0f), 0}},
-        {"non-finite plain ignored", cat({kLegacyHeader, legacyParam(0, std::numeric_limits<float>::infinity())}),
-         true, {1, 1, r, 0}},
+        {"short type-6 block skipped",
+         cat({kLegacyHeader, legacyBlock(6, {0, 0, 0, 0}, 24), legacyParam(2, 1.0f)}),
+         true,
+         {1, 1, timeToNorm(1.0f, 0.001f, 5.0f, 1.0f), 0}},
+        {"non-finite plain ignored",
+         cat({kLegacyHeader, legacyParam(0, std::numeric_limits<float>::infinity())}),
+         true,
+         {1, 1, r, 0}},
     };
     for (const auto& c : cases) {
         ASSERT_EQ(c.chunk[0], 0x15) << c.name;

@@ -108,11 +108,19 @@ TEST_F(VexoHost, OutputMatchesADirectRunOfThePlugin) {
         std::vector<std::pair<int, const char*>> settings;
     };
     const std::vector<Case> cases = {
-        {2, SF_FORMAT_FLOAT, "Threshold=-6.0dB Release=50ms A.Release=On",
+        {2,
+         SF_FORMAT_FLOAT,
+         "Threshold=-6.0dB Release=50ms A.Release=On",
          {{PARAM_THRESHOLD, "-6.0dB"}, {PARAM_RELEASE, "50ms"}, {PARAM_ADAPTIVE_RELEASE, "On"}}},
-        {1, SF_FORMAT_PCM_16, "--block 37 ceiling=-3dB Threshold=-12", {{PARAM_CEILING, "-3dB"}, {PARAM_THRESHOLD, "-12"}}},
+        {1,
+         SF_FORMAT_PCM_16,
+         "--block 37 ceiling=-3dB Threshold=-12",
+         {{PARAM_CEILING, "-3dB"}, {PARAM_THRESHOLD, "-12"}}},
         {2, SF_FORMAT_FLOAT, "", {}},
-        {2, SF_FORMAT_PCM_24, "--loader toolkit Threshold=-9dB Release=5ms", {{PARAM_THRESHOLD, "-9dB"}, {PARAM_RELEASE, "5ms"}}},
+        {2,
+         SF_FORMAT_PCM_24,
+         "--loader toolkit Threshold=-9dB Release=5ms",
+         {{PARAM_THRESHOLD, "-9dB"}, {PARAM_RELEASE, "5ms"}}},
     };
     for (const auto& c : cases) {
         const Wav in = testSignal(c.channels, 5000);
@@ -128,7 +136,8 @@ TEST_F(VexoHost, OutputMatchesADirectRunOfThePlugin) {
         ASSERT_EQ(out.channels, c.channels);
         const std::vector<float> want = directRun(stored, c.settings);
         ASSERT_EQ(out.frames.size(), want.size());
-        for (size_t i = 0; i < want.size(); ++i) ASSERT_EQ(bitsOf(out.frames[i]), bitsOf(want[i])) << c.args << " " << i;
+        for (size_t i = 0; i < want.size(); ++i)
+            ASSERT_EQ(bitsOf(out.frames[i]), bitsOf(want[i])) << c.args << " " << i;
         EXPECT_NE(r.out.find("latency:     64 samples"), std::string::npos) << r.out;
         for (auto [index, text] : c.settings) {
             auto p = makePlugin();
@@ -141,8 +150,8 @@ TEST_F(VexoHost, OutputMatchesADirectRunOfThePlugin) {
         for (float x : stored.frames) peakIn = std::max(peakIn, std::fabs(static_cast<double>(x)));
         for (float x : want) peakOut = std::max(peakOut, std::fabs(static_cast<double>(x)));
         char line[128];
-        std::snprintf(line, sizeof(line), "input peak:  %+.2f dBFS\n  output peak: %+.2f dBFS", 20 * std::log10(peakIn),
-                      20 * std::log10(peakOut));
+        std::snprintf(line, sizeof(line), "input peak:  %+.2f dBFS\n  output peak: %+.2f dBFS",
+                      20 * std::log10(peakIn), 20 * std::log10(peakOut));
         EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
     }
 }

@@ -24,7 +24,8 @@ inline std::string fileBytes(const std::filesystem::path& p) {
 }
 
 inline HostRun runHost(const std::filesystem::path& dir, const std::string& args) {
-    const std::string cmd = "cd '" + dir.string() + "' && '" VEXO_HOST_PATH "' " + args + " >stdout.txt 2>stderr.txt";
+    const std::string cmd =
+        "cd '" + dir.string() + "' && '" VEXO_HOST_PATH "' " + args + " >stdout.txt 2>stderr.txt";
     const int rc = std::system(cmd.c_str());
     auto slurp = [&](const char* name) {
         std::string s = fileBytes(dir / name);

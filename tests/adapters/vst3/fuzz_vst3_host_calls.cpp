@@ -15,99 +15,97 @@ using namespace Steinberg::Vst;
 namespace {
 
 struct Bytes {
-  const uint8_t* p;
-  size_t n;
-  uint8_t next() {
-    if (n == 0) return 0;
-    --n;
-    return *p++;
-  }
-  double value() {
-    uint64_t bits = 0;
-    for (int i = 0; i < 8; ++i) bits = (bits << 8) | next();
-    double d;
-    std::memcpy(&d, &bits, sizeof d);
-    return d;
-  }
+    const uint8_t* p;
+    size_t n;
+    uint8_t next() {
+        if (n == 0) return 0;
+        --n;
+        return *p++;
+    }
+    double value() {
+        uint64_t bits = 0;
+        for (int i = 0; i < 8; ++i) bits = (bits << 8) | next();
+        double d;
+        std::memcpy(&d, &bits, sizeof d);
+        return d;
+    }
 };
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  Bytes in{data, size};
-  vexo::vst3host::HostApplication host("fuzz host");
-  auto* fx = new vexo::VST3WrapperEffect();
-  fx->initialize(&host);
-  std::vector<std::vector<float>> channels(12, std::vector<float>(2048, 0.25f));
-  std::vector<float*> ptrs(12);
-  for (size_t i = 0; i < 12; ++i) ptrs[i] = channels[i].data();
-  const SpeakerArrangement arrangements[] = {0, SpeakerArr::kMono, SpeakerArr::kStereo, 0x3F, 0x7, 0x80003, ~0ull};
+    Bytes in{data, size};
+    vexo::vst3host::HostApplication host("fuzz host");
+    auto* fx = new vexo::VST3WrapperEffect();
+    fx->initialize(&host);
+    std::vector<std::vector<float>> channels(12, std::vector<float>(2048, 0.25f));
+    std::vector<float*> ptrs(12);
+    for (size_t i = 0; i < 12; ++i) ptrs[i] = channels[i].data();
+    const SpeakerArrangement arrangements[] = {
+        0, SpeakerArr::kMono, SpeakerArr::kStereo, 0x3F, 0x7, 0x80003, ~0ull};
 
-  for (int step = 0; step < 64 && in.n > 0; ++step) {
-    switch (in.next() % 7) {
-      case 0: {
-        SpeakerArrangement ins[2] = {arrangements[in.next() % 7], arrangements[in.next() % 7]};
-        SpeakerArrangement outs[3] = {arrangements[in.next() % 7], arrangements[in.next() % 7],
-                                      arrangements[in.next() % 7]};
-        fx->setBusArrangements(ins, in.next() % 3, outs, in.next() % 4);
-        break;
-      }
-      case 1: {
-        ProcessSetup setup{in.next() % 3, in.next() % 2, static_cast<int32>(in.next()) * 16 - 8, in.value()};
-        fx->setupProcessing(&setup);
-        break;
-      }
-      case 2:
-        fx->setActive(in.next() & 1);
-        break;
-      case 3: {
-        AudioBusBuffers buses[3];
-        for (auto& b : buses) {
-          b.numChannels = in.next() % 5;
-          b.silenceFlags = 0;
-          b.channelBuffers32 = (in.next() & 7) ? ptrs.data() + (in.next() % 8) : nullptr;
+    for (int step = 0; step < 64 && in.n > 0; ++step) {
+        switch (in.next() % 7) {
+            case 0: {
+                SpeakerArrangement ins[2] = {arrangements[in.next() % 7], arrangements[in.next() % 7]};
+                SpeakerArrangement outs[3] = {arrangements[in.next() % 7], arrangements[in.next() % 7],
+                                              arrangements[in.next() % 7]};
+                fx->setBusArrangements(ins, in.next() % 3, outs, in.next() % 4);
+                break;
+            }
+            case 1: {
+                ProcessSetup setup{in.next() % 3, in.next() % 2, static_cast<int32>(in.next()) * 16 - 8,
+                                   in.value()};
+                fx->setupProcessing(&setup);
+                break;
+            }
+            case 2: fx->setActive(in.next() & 1); break;
+            case 3: {
+                AudioBusBuffers buses[3];
+                for (auto& b : buses) {
+                    b.numChannels = in.next() % 5;
+                    b.silenceFlags = 0;
+                    b.channelBuffers32 = (in.next() & 7) ? ptrs.data() + (in.next() % 8) : nullptr;
+                }
+                vexo::vst3host::ParameterChanges changes;
+                for (int q = in.next() % 4; q > 0; --q) changes.add(in.next() % 8, in.next(), in.value());
+                vexo::vst3host::EventList events;
+                Event e{};
+                e.type = in.next() % 4;
+                e.noteOn.velocity = static_cast<float>(in.value());
+                events.addEvent(&e);
+                ProcessContext context{};
+                context.state = in.next() << 8;
+                context.tempo = in.value();
+                ProcessData pd{};
+                pd.symbolicSampleSize = in.next() % 2;
+                pd.numSamples = static_cast<int32>(in.next()) * 8 - 4;
+                pd.numInputs = in.next() % 3;
+                pd.numOutputs = in.next() % 4;
+                pd.inputs = (in.next() & 3) ? buses : nullptr;
+                pd.outputs = (in.next() & 3) ? buses + 1 : nullptr;
+                if (pd.numOutputs > 2) pd.numOutputs = 2;
+                pd.inputParameterChanges = (in.next() & 1) ? &changes : nullptr;
+                pd.inputEvents = (in.next() & 1) ? &events : nullptr;
+                pd.processContext = (in.next() & 1) ? &context : nullptr;
+                fx->process(&pd);
+                break;
+            }
+            case 4: fx->setParamNormalized(in.next() % 8, in.value()); break;
+            case 5: {
+                String128 text{};
+                fx->getParamStringByValue(in.next() % 8, in.value(), text);
+                ParamValue v = 0;
+                fx->getParamValueByString(in.next() % 8, text, &v);
+                break;
+            }
+            case 6:
+                fx->terminate();
+                fx->initialize(in.next() & 1 ? &host : nullptr);
+                break;
         }
-        vexo::vst3host::ParameterChanges changes;
-        for (int q = in.next() % 4; q > 0; --q) changes.add(in.next() % 8, in.next(), in.value());
-        vexo::vst3host::EventList events;
-        Event e{};
-        e.type = in.next() % 4;
-        e.noteOn.velocity = static_cast<float>(in.value());
-        events.addEvent(&e);
-        ProcessContext context{};
-        context.state = in.next() << 8;
-        context.tempo = in.value();
-        ProcessData pd{};
-        pd.symbolicSampleSize = in.next() % 2;
-        pd.numSamples = static_cast<int32>(in.next()) * 8 - 4;
-        pd.numInputs = in.next() % 3;
-        pd.numOutputs = in.next() % 4;
-        pd.inputs = (in.next() & 3) ? buses : nullptr;
-        pd.outputs = (in.next() & 3) ? buses + 1 : nullptr;
-        if (pd.numOutputs > 2) pd.numOutputs = 2;
-        pd.inputParameterChanges = (in.next() & 1) ? &changes : nullptr;
-        pd.inputEvents = (in.next() & 1) ? &events : nullptr;
-        pd.processContext = (in.next() & 1) ? &context : nullptr;
-        fx->process(&pd);
-        break;
-      }
-      case 4:
-        fx->setParamNormalized(in.next() % 8, in.value());
-        break;
-      case 5: {
-        String128 text{};
-        fx->getParamStringByValue(in.next() % 8, in.value(), text);
-        ParamValue v = 0;
-        fx->getParamValueByString(in.next() % 8, text, &v);
-        break;
-      }
-      case 6:
-        fx->terminate();
-        fx->initialize(in.next() & 1 ? &host : nullptr);
-        break;
     }
-  }
-  fx->terminate();
-  fx->release();
-  return 0;
+    fx->terminate();
+    fx->release();
+    return 0;
 }

@@ -13,99 +13,100 @@
 #include "../../support/HostRunner.h"
 
 namespace fs = std::filesystem;
-using vexo::test::HostRun;
 using vexo::test::fileBytes;
+using vexo::test::HostRun;
 using vexo::test::runHost;
 
 namespace {
 
 void writeInput(const fs::path& path, int channels, int format) {
-  SF_INFO info{};
-  info.samplerate = 48000;
-  info.channels = channels;
-  info.format = SF_FORMAT_WAV | format;
-  SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
-  ASSERT_NE(f, nullptr);
-  std::vector<float> frames(static_cast<size_t>(6000 * channels));
-  for (size_t n = 0; n < 6000; ++n)
-    for (int c = 0; c < channels; ++c)
-      frames[n * static_cast<size_t>(channels) + static_cast<size_t>(c)] =
-          static_cast<float>(0.3 * std::sin(0.02 * n * (c + 1)) + ((n % 1300) < 25 ? 1.5 * std::sin(0.8 * n) : 0.0));
-  sf_writef_float(f, frames.data(), 6000);
-  sf_close(f);
+    SF_INFO info{};
+    info.samplerate = 48000;
+    info.channels = channels;
+    info.format = SF_FORMAT_WAV | format;
+    SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(f, nullptr);
+    std::vector<float> frames(static_cast<size_t>(6000 * channels));
+    for (size_t n = 0; n < 6000; ++n)
+        for (int c = 0; c < channels; ++c)
+            frames[n * static_cast<size_t>(channels) + static_cast<size_t>(c)] = static_cast<float>(
+                0.3 * std::sin(0.02 * n * (c + 1)) + ((n % 1300) < 25 ? 1.5 * std::sin(0.8 * n) : 0.0));
+    sf_writef_float(f, frames.data(), 6000);
+    sf_close(f);
 }
 
 class HostThroughVst3 : public testing::Test {
 protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/vexo-vst3-host-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    fs::create_directory(dir_ / "toolkit");
-    fs::create_directory(dir_ / "vst3");
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  fs::path dir_;
+    void SetUp() override {
+        char tmpl[] = "/tmp/vexo-vst3-host-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+        fs::create_directory(dir_ / "toolkit");
+        fs::create_directory(dir_ / "vst3");
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    fs::path dir_;
 };
 
 TEST_F(HostThroughVst3, SameFilesAndReportAsTheToolkitLoader) {
-  struct Case {
-    int channels, format;
-    std::string args;
-  } cases[] = {
-      {2, SF_FORMAT_FLOAT, "Threshold=-6.0dB Release=50ms A.Release=On"},
-      {1, SF_FORMAT_PCM_16, "--block 37 ceiling=-3dB Threshold=-12"},
-      {2, SF_FORMAT_PCM_24, "--block 4096 --format pcm24 thresh=-9dB"},
-      {2, SF_FORMAT_FLOAT, ""},
-  };
-  for (const Case& c : cases) {
-    for (const char* sub : {"toolkit", "vst3"}) writeInput(dir_ / sub / "in.wav", c.channels, c.format);
-    HostRun t = runHost(dir_ / "toolkit", "--loader toolkit in.wav out.wav " + c.args);
-    HostRun v = runHost(dir_ / "vst3", "in.wav out.wav " + c.args);  // the default loader
-    ASSERT_EQ(t.status, 0) << t.err;
-    ASSERT_EQ(v.status, 0) << v.err;
-    EXPECT_EQ(v.err, "");
-    EXPECT_EQ(v.out, t.out) << c.args;
-    EXPECT_EQ(fileBytes(dir_ / "vst3" / "out.wav"), fileBytes(dir_ / "toolkit" / "out.wav")) << c.args;
-  }
-  HostRun t = runHost(dir_ / "toolkit", "--loader toolkit --list");
-  HostRun v = runHost(dir_ / "vst3", "--loader vst3 --list");
-  EXPECT_EQ(v.out, t.out);
-  EXPECT_NE(v.out.find("Threshold (thresh) = 0.0dB"), std::string::npos) << v.out;
+    struct Case {
+        int channels, format;
+        std::string args;
+    } cases[] = {
+        {2, SF_FORMAT_FLOAT, "Threshold=-6.0dB Release=50ms A.Release=On"},
+        {1, SF_FORMAT_PCM_16, "--block 37 ceiling=-3dB Threshold=-12"},
+        {2, SF_FORMAT_PCM_24, "--block 4096 --format pcm24 thresh=-9dB"},
+        {2, SF_FORMAT_FLOAT, ""},
+    };
+    for (const Case& c : cases) {
+        for (const char* sub : {"toolkit", "vst3"}) writeInput(dir_ / sub / "in.wav", c.channels, c.format);
+        HostRun t = runHost(dir_ / "toolkit", "--loader toolkit in.wav out.wav " + c.args);
+        HostRun v = runHost(dir_ / "vst3", "in.wav out.wav " + c.args);  // the default loader
+        ASSERT_EQ(t.status, 0) << t.err;
+        ASSERT_EQ(v.status, 0) << v.err;
+        EXPECT_EQ(v.err, "");
+        EXPECT_EQ(v.out, t.out) << c.args;
+        EXPECT_EQ(fileBytes(dir_ / "vst3" / "out.wav"), fileBytes(dir_ / "toolkit" / "out.wav")) << c.args;
+    }
+    HostRun t = runHost(dir_ / "toolkit", "--loader toolkit --list");
+    HostRun v = runHost(dir_ / "vst3", "--loader vst3 --list");
+    EXPECT_EQ(v.out, t.out);
+    EXPECT_NE(v.out.find("Threshold (thresh) = 0.0dB"), std::string::npos) << v.out;
 }
 
 TEST_F(HostThroughVst3, StateSavedAndLoadedThroughTheComponent) {
-  writeInput(dir_ / "in.wav", 2, SF_FORMAT_FLOAT);
-  const std::string settings = "Threshold=-9dB Release=20ms A.Release=On";
-  HostRun set = runHost(dir_, "in.wav set.wav --save-state vst3.state " + settings);
-  ASSERT_EQ(set.status, 0) << set.err;
-  HostRun chunk = runHost(dir_, "--loader toolkit in.wav chunk.wav --save-state toolkit.state " + settings);
-  ASSERT_EQ(chunk.status, 0) << chunk.err;
-  EXPECT_EQ(fileBytes(dir_ / "vst3.state").substr(0, 4), "Size");
+    writeInput(dir_ / "in.wav", 2, SF_FORMAT_FLOAT);
+    const std::string settings = "Threshold=-9dB Release=20ms A.Release=On";
+    HostRun set = runHost(dir_, "in.wav set.wav --save-state vst3.state " + settings);
+    ASSERT_EQ(set.status, 0) << set.err;
+    HostRun chunk = runHost(dir_, "--loader toolkit in.wav chunk.wav --save-state toolkit.state " + settings);
+    ASSERT_EQ(chunk.status, 0) << chunk.err;
+    EXPECT_EQ(fileBytes(dir_ / "vst3.state").substr(0, 4), "Size");
 
-  HostRun loaded = runHost(dir_, "in.wav loaded.wav --load-state vst3.state");
-  ASSERT_EQ(loaded.status, 0) << loaded.err;
-  HostRun bare = runHost(dir_, "in.wav bare.wav --load-state toolkit.state");
-  ASSERT_EQ(bare.status, 0) << bare.err;
-  EXPECT_EQ(fileBytes(dir_ / "loaded.wav"), fileBytes(dir_ / "set.wav"));
-  EXPECT_EQ(fileBytes(dir_ / "bare.wav"), fileBytes(dir_ / "set.wav"));
-  EXPECT_NE(loaded.out.find("Release:     20.0ms"), std::string::npos) << loaded.out;
+    HostRun loaded = runHost(dir_, "in.wav loaded.wav --load-state vst3.state");
+    ASSERT_EQ(loaded.status, 0) << loaded.err;
+    HostRun bare = runHost(dir_, "in.wav bare.wav --load-state toolkit.state");
+    ASSERT_EQ(bare.status, 0) << bare.err;
+    EXPECT_EQ(fileBytes(dir_ / "loaded.wav"), fileBytes(dir_ / "set.wav"));
+    EXPECT_EQ(fileBytes(dir_ / "bare.wav"), fileBytes(dir_ / "set.wav"));
+    EXPECT_NE(loaded.out.find("Release:     20.0ms"), std::string::npos) << loaded.out;
 
-  std::ofstream(dir_ / "short.state") << "Siz";
-  HostRun refused = runHost(dir_, "in.wav refused.wav --load-state short.state");
-  EXPECT_NE(refused.status, 0);
-  EXPECT_NE(refused.err.find("short.state: the plug-in refused the state"), std::string::npos) << refused.err;
-  EXPECT_FALSE(fs::exists(dir_ / "refused.wav"));
+    std::ofstream(dir_ / "short.state") << "Siz";
+    HostRun refused = runHost(dir_, "in.wav refused.wav --load-state short.state");
+    EXPECT_NE(refused.status, 0);
+    EXPECT_NE(refused.err.find("short.state: the plug-in refused the state"), std::string::npos)
+        << refused.err;
+    EXPECT_FALSE(fs::exists(dir_ / "refused.wav"));
 }
 
 TEST_F(HostThroughVst3, BundleIsChosenWithPlugin) {
-  writeInput(dir_ / "in.wav", 2, SF_FORMAT_FLOAT);
-  HostRun ok = runHost(dir_, "--plugin '" VEXO_VST3_BUNDLE "' in.wav out.wav");
-  EXPECT_EQ(ok.status, 0) << ok.err;
-  HostRun bad = runHost(dir_, "--plugin /nowhere/Missing.vst3 in.wav out2.wav");
-  EXPECT_NE(bad.status, 0);
-  EXPECT_NE(bad.err.find("vexo-host: cannot load '/nowhere/Missing.vst3'"), std::string::npos) << bad.err;
-  EXPECT_FALSE(fs::exists(dir_ / "out2.wav"));
+    writeInput(dir_ / "in.wav", 2, SF_FORMAT_FLOAT);
+    HostRun ok = runHost(dir_, "--plugin '" VEXO_VST3_BUNDLE "' in.wav out.wav");
+    EXPECT_EQ(ok.status, 0) << ok.err;
+    HostRun bad = runHost(dir_, "--plugin /nowhere/Missing.vst3 in.wav out2.wav");
+    EXPECT_NE(bad.status, 0);
+    EXPECT_NE(bad.err.find("vexo-host: cannot load '/nowhere/Missing.vst3'"), std::string::npos) << bad.err;
+    EXPECT_FALSE(fs::exists(dir_ / "out2.wav"));
 }
 
 }  // namespace

@@ -220,8 +220,7 @@ std::string identifierBefore(const std::string& text, size_t end) {
 HeaderModel readCairoHeaders() {
     HeaderModel m;
     for (const char* file : {"cairo.h", "cairo-tee.h"}) {
-        const std::string text =
-            withoutComments(readFile(std::string(CAIRO_INCLUDE_DIR) + "/" + file));
+        const std::string text = withoutComments(readFile(std::string(CAIRO_INCLUDE_DIR) + "/" + file));
         for (size_t at = text.find("typedef enum"); at != std::string::npos;
              at = text.find("typedef enum", at + 1)) {
             const size_t close = text.find('}', at);
@@ -259,10 +258,12 @@ std::string maskFromParams(const HeaderModel& m, const std::string& list) {
         p = trim(p);
         const std::string name = identifierBefore(p, p.size());
         const std::string type = trim(p.substr(0, p.size() - name.size()));
-        if (squeezed(type) == "constchar*") mask += 's';
+        if (squeezed(type) == "constchar*")
+            mask += 's';
         else if (type.find('*') != std::string::npos || type.find("_func_t") != std::string::npos)
             mask += 'u';
-        else mask += m.enums.count(type) ? 'i' : 'n';
+        else
+            mask += m.enums.count(type) ? 'i' : 'n';
     }
     return mask;
 }

@@ -14,8 +14,8 @@ cairo_font_face_t* g_bindingExitHeldFace = nullptr;
 namespace {
 
 void holdFace() {
-    g_bindingExitHeldFace = cairo_toy_font_face_create("Bitstream Vera Sans", CAIRO_FONT_SLANT_NORMAL,
-                                            CAIRO_FONT_WEIGHT_NORMAL);
+    g_bindingExitHeldFace =
+        cairo_toy_font_face_create("Bitstream Vera Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
 }
 
 void closedVm() {

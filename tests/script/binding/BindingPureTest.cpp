@@ -22,22 +22,31 @@ TEST(BindingGamma, IntegerMappingOfColourBytes) {
     };
     const Case cases[] = {
         // this product's levels
-        {0.1f, 1.0f, 0.1f, 255, 253}, {0.1f, 1.0f, 0.1f, 128, 107}, {0.1f, 1.0f, 0.1f, 26, 0},
-        {0.0f, 0.5f, 0.0f, 100, 200}, {0.0f, 0.5f, 0.0f, 127, 254}, {0.0f, 0.5f, 0.0f, 128, 255},
-        {0.2f, 0.8f, 0.0f, 51, 0},    {0.2f, 0.8f, 0.0f, 100, 81},  {0.2f, 0.8f, 0.0f, 255, 255},
-        {0.0f, 1.0f, 0.5f, 128, 96},  {0.0f, 1.0f, 0.5f, 255, 254}, {0.0f, 1.0f, -0.5f, 128, 159},
+        {0.1f, 1.0f, 0.1f, 255, 253},
+        {0.1f, 1.0f, 0.1f, 128, 107},
+        {0.1f, 1.0f, 0.1f, 26, 0},
+        {0.0f, 0.5f, 0.0f, 100, 200},
+        {0.0f, 0.5f, 0.0f, 127, 254},
+        {0.0f, 0.5f, 0.0f, 128, 255},
+        {0.2f, 0.8f, 0.0f, 51, 0},
+        {0.2f, 0.8f, 0.0f, 100, 81},
+        {0.2f, 0.8f, 0.0f, 255, 255},
+        {0.0f, 1.0f, 0.5f, 128, 96},
+        {0.0f, 1.0f, 0.5f, 255, 254},
+        {0.0f, 1.0f, -0.5f, 128, 159},
         {0.5f, 0.5f, 0.0f, 200, 0},
         // levels one step apart: the slope is 255 x 65536 and must not wrap
-        {0.0f, 1.0f / 255.0f, 0.0f, 255, 255}, {0.0f, 1.0f / 255.0f, 0.0f, 1, 255},
+        {0.0f, 1.0f / 255.0f, 0.0f, 255, 255},
+        {0.0f, 1.0f / 255.0f, 0.0f, 1, 255},
         {0.0f, 1.0f / 255.0f, 0.0f, 0, 0},
         // far outside 0..1 saturates instead of overflowing
-        {-1e30f, 1e30f, 1e30f, 128, 0}, {1e30f, -1e30f, 0.0f, 128, 0},
+        {-1e30f, 1e30f, 1e30f, 128, 0},
+        {1e30f, -1e30f, 0.0f, 128, 0},
     };
     for (const Case& c : cases) {
         Gamma1Bytes g;
         ASSERT_TRUE(gamma1BytesFor(c.lev0, c.lev1, c.fade, g));
-        EXPECT_EQ(gamma1Byte(g, c.in), c.out)
-            << c.lev0 << " " << c.lev1 << " " << c.fade << " of " << c.in;
+        EXPECT_EQ(gamma1Byte(g, c.in), c.out) << c.lev0 << " " << c.lev1 << " " << c.fade << " of " << c.in;
     }
 }
 
@@ -78,9 +87,9 @@ TEST(BindingGamma, FloatMappingOfColours) {
         double c, lev0, lev1, fade, want;
     };
     const Case cases[] = {
-        {0.5, 0, 1, 0, 0.5},      {0.5, 0.2, 0.8, 0, 0.5},  {0.1, 0.2, 0.8, 0, 0},
-        {0.9, 0.2, 0.8, 0, 1},    {0.5, 0, 1, 1, 0.25},     {0.5, 0, 1, -1, 0.75},
-        {0.7, 0.5, 0.5, 0, 0.2},  {0.0, 0, 1, 0, 0},        {2.0, 0, 1, 0, 1},
+        {0.5, 0, 1, 0, 0.5},     {0.5, 0.2, 0.8, 0, 0.5}, {0.1, 0.2, 0.8, 0, 0},
+        {0.9, 0.2, 0.8, 0, 1},   {0.5, 0, 1, 1, 0.25},    {0.5, 0, 1, -1, 0.75},
+        {0.7, 0.5, 0.5, 0, 0.2}, {0.0, 0, 1, 0, 0},       {2.0, 0, 1, 0, 1},
     };
     for (const Case& c : cases)
         EXPECT_NEAR(gamma1Map(c.c, c.lev0, c.lev1, c.fade), c.want, 1e-12)
@@ -350,9 +359,9 @@ TEST(BindingRegions, OverlapCases) {
         bool want;
     };
     const Case cases[] = {
-        {5, 5, 10, 10, true},   {2, 2, 3, 3, true},    {10, 0, 5, 5, false}, {0, 10, 5, 5, false},
-        {0, 0, 0, 5, false},    {0, 0, 5, 0, false},   {0, 0, -5, 5, false}, {20, 20, 5, 5, false},
-        {-5, -5, 6, 6, true},   {9, 9, 1, 1, true},    {-5, -5, 5, 5, false},
+        {5, 5, 10, 10, true}, {2, 2, 3, 3, true},  {10, 0, 5, 5, false},  {0, 10, 5, 5, false},
+        {0, 0, 0, 5, false},  {0, 0, 5, 0, false}, {0, 0, -5, 5, false},  {20, 20, 5, 5, false},
+        {-5, -5, 6, 6, true}, {9, 9, 1, 1, true},  {-5, -5, 5, 5, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(own::pixman_region32_overlaps(r, c.x, c.y, c.w, c.h), c.want)
@@ -384,8 +393,8 @@ TEST(BindingChecks, BlocksTooSmallOrOfTheWrongKindAreRefused) {
     cairo_t* cr = cairo_create(s);
     auto text = [&](void* ext) {
         return checkArgs<&cairo_text_extents>(
-            std::tuple<cairo_t*, const char*, cairo_text_extents_t*>{
-                cr, "x", static_cast<cairo_text_extents_t*>(ext)},
+            std::tuple<cairo_t*, const char*, cairo_text_extents_t*>{cr, "x",
+                                                                     static_cast<cairo_text_extents_t*>(ext)},
             std::make_index_sequence<3>{});
     };
     EXPECT_EQ(text(five), Refusal::TooSmall);
@@ -413,8 +422,7 @@ TEST(BindingChecks, BlocksTooSmallOrOfTheWrongKindAreRefused) {
     EXPECT_EQ(status(six), Refusal::WrongKind);
     EXPECT_EQ(status(nullptr), Refusal::NullPointer);
     EXPECT_EQ(status(cr), Refusal::None);
-    EXPECT_EQ(checkArgs<&cairo_create>(std::tuple<cairo_surface_t*>{nullptr},
-                                       std::make_index_sequence<1>{}),
+    EXPECT_EQ(checkArgs<&cairo_create>(std::tuple<cairo_surface_t*>{nullptr}, std::make_index_sequence<1>{}),
               Refusal::None);
 
     // Pixel memory: stride x height must fit a block the binding made.

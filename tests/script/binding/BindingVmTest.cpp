@@ -131,8 +131,7 @@ TEST_F(BindingVm, RootTableGainsExactlyTheCatalogue) {
     EXPECT_EQ(want.size(), 257u + 127u);
     EXPECT_EQ(added, want);
     for (const auto& [n, value] : catalogue().constants) EXPECT_EQ(integer(n), value) << n;
-    EXPECT_EQ(integer("CAIRO_CONTENT_COLOR_ALPHA"),
-              integer("CAIRO_CONTENT_COLOR + CAIRO_CONTENT_ALPHA"));
+    EXPECT_EQ(integer("CAIRO_CONTENT_COLOR_ALPHA"), integer("CAIRO_CONTENT_COLOR + CAIRO_CONTENT_ALPHA"));
     EXPECT_EQ(text("typeof cairo_create"), "function");
 }
 
@@ -140,9 +139,9 @@ TEST_F(BindingVm, RootTableGainsExactlyTheCatalogue) {
 // with nulls after arguments that pass reads every letter of the mask back.
 std::string probeValue(char letter) {
     switch (letter) {
-    case 'u': return "userdata_ptr(__probe)";
-    case 's': return "\"\"";
-    default: return "0";
+        case 'u': return "userdata_ptr(__probe)";
+        case 's': return "\"\"";
+        default: return "0";
     }
 }
 
@@ -171,8 +170,7 @@ TEST_F(BindingVm, CountsAndMasksReadBackThroughTheEngine) {
             for (int i = 1; i < count; ++i) extra += "null,";
             extra += "null";
             EXPECT_FALSE(run(name + "(" + extra + ");")) << name;
-            EXPECT_NE(error.find("wrong number of parameters"), std::string::npos)
-                << name << ": " << error;
+            EXPECT_NE(error.find("wrong number of parameters"), std::string::npos) << name << ": " << error;
         }
         std::string read = ".";
         for (int i = 1; i < count; ++i) {
@@ -182,7 +180,8 @@ TEST_F(BindingVm, CountsAndMasksReadBackThroughTheEngine) {
                 args += j < i ? probeValue(read[size_t(j)]) : "null";
             }
             ASSERT_FALSE(run(name + "(" + args + ");")) << name;
-            const std::string head = "parameter " + std::to_string(i) + " has an invalid type 'null' ; expected: ";
+            const std::string head =
+                "parameter " + std::to_string(i) + " has an invalid type 'null' ; expected: ";
             ASSERT_EQ(error.rfind(head, 0), 0u) << name << ": " << error;
             auto it = letterOf.find(error.substr(head.size()));
             ASSERT_NE(it, letterOf.end()) << name << ": " << error;
@@ -205,12 +204,14 @@ TEST_F(BindingVm, MaskRefusalsAreScriptErrors) {
 }
 
 TEST_F(BindingVm, ResultBoxing) {
-    exec("::s := cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 10, 10); ::cr := cairo_create(s);"
-         "cairo_rectangle(cr, 0, 0, 5, 5);");
+    exec(
+        "::s := cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 10, 10); ::cr := cairo_create(s);"
+        "cairo_rectangle(cr, 0, 0, 5, 5);");
     EXPECT_EQ(integer("cairo_in_fill(cr, 2, 2)"), 1);
     EXPECT_EQ(integer("cairo_in_fill(cr, 7, 7)"), 0);
-    exec("::o1 := cairo_font_options_create(); ::o2 := cairo_font_options_create();"
-         "::reg := pixman_region32_t_create(); autodelete(reg, \"pixman_region32_t\");");
+    exec(
+        "::o1 := cairo_font_options_create(); ::o2 := cairo_font_options_create();"
+        "::reg := pixman_region32_t_create(); autodelete(reg, \"pixman_region32_t\");");
     EXPECT_EQ(integer("cairo_font_options_equal(o1, o2)"), 1);
     EXPECT_EQ(text("typeof pixman_region32_overlaps(reg, 0, 0, 1, 1)"), "bool");
     exec("cairo_font_options_destroy(o1); cairo_font_options_destroy(o2);");
@@ -234,12 +235,14 @@ TEST_F(BindingVm, ResultBoxing) {
 }
 
 TEST_F(BindingVm, NumberArraysThroughCairo) {
-    exec("::s := cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 20, 20); ::cr := cairo_create(s);"
-         "cairo_select_font_face(cr, \"Bitstream Vera Sans\", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);"
-         "cairo_set_font_size(cr, 12);"
-         "::e := cairo_doubleptr_create(8);"
-         "cairo_doubleptr_set_value(e, 6, 42); cairo_doubleptr_set_value(e, 7, 43);"
-         "cairo_text_extents(cr, \"Hello\", e);");
+    exec(
+        "::s := cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 20, 20); ::cr := cairo_create(s);"
+        "cairo_select_font_face(cr, \"Bitstream Vera Sans\", CAIRO_FONT_SLANT_NORMAL, "
+        "CAIRO_FONT_WEIGHT_NORMAL);"
+        "cairo_set_font_size(cr, 12);"
+        "::e := cairo_doubleptr_create(8);"
+        "cairo_doubleptr_set_value(e, 6, 42); cairo_doubleptr_set_value(e, 7, 43);"
+        "cairo_text_extents(cr, \"Hello\", e);");
     EXPECT_GT(number("cairo_doubleptr_get_value(e, 2)"), 10.0f);  // width
     EXPECT_GT(number("cairo_doubleptr_get_value(e, 4)"), 10.0f);  // x advance
     EXPECT_EQ(number("cairo_doubleptr_get_value(e, 6)"), 42.0f);
@@ -248,30 +251,35 @@ TEST_F(BindingVm, NumberArraysThroughCairo) {
     exec("::small := cairo_doubleptr_create(5); cairo_text_extents(cr, \"Hello\", small);");
     EXPECT_EQ(number("cairo_doubleptr_get_value(small, 2)"), 0.0f);
     // Coordinates through one-element arrays, after transforms.
-    exec("cairo_translate(cr, 10, 20); cairo_scale(cr, 2, 3);"
-         "::x := cairo_doubleptr_create(1); ::y := cairo_doubleptr_create(1);"
-         "cairo_doubleptr_set_value(x, 0, 1); cairo_doubleptr_set_value(y, 0, 1);"
-         "cairo_user_to_device(cr, x, y);");
+    exec(
+        "cairo_translate(cr, 10, 20); cairo_scale(cr, 2, 3);"
+        "::x := cairo_doubleptr_create(1); ::y := cairo_doubleptr_create(1);"
+        "cairo_doubleptr_set_value(x, 0, 1); cairo_doubleptr_set_value(y, 0, 1);"
+        "cairo_user_to_device(cr, x, y);");
     EXPECT_EQ(number("cairo_doubleptr_get_value(x, 0)"), 12.0f);
     EXPECT_EQ(number("cairo_doubleptr_get_value(y, 0)"), 23.0f);
     exec("::m := cairo_matrixptr_create(); cairo_get_matrix(cr, m);");
     EXPECT_EQ(number("cairo_matrixptr_get_yy(m)"), 3.0f);
     EXPECT_EQ(number("cairo_matrixptr_get_y0(m)"), 20.0f);
-    exec("cairo_rectangle(cr, 1, 1, 2, 2);"
-         "::r := []; for (var i = 0; i < 4; i++) r.append(cairo_doubleptr_create(1));"
-         "cairo_fill_extents(cr, r[0], r[1], r[2], r[3]);");
+    exec(
+        "cairo_rectangle(cr, 1, 1, 2, 2);"
+        "::r := []; for (var i = 0; i < 4; i++) r.append(cairo_doubleptr_create(1));"
+        "cairo_fill_extents(cr, r[0], r[1], r[2], r[3]);");
     EXPECT_EQ(number("cairo_doubleptr_get_value(r[2], 0)"), 3.0f);  // user space
     exec("cairo_doubleptr_set_value(e, 0, 0.1);");
     EXPECT_EQ(number("cairo_doubleptr_get_value(e, 0)"), 0.1f);
     EXPECT_EQ(number("cairo_doubleptr_get_value(e, 8)"), 0.0f);
-    exec("foreach (h in [e, small, x, y, r[0], r[1], r[2], r[3]]) cairo_doubleptr_destroy(h);"
-         "cairo_matrixptr_destroy(m); cairo_destroy(cr); cairo_surface_destroy(s);");
+    exec(
+        "foreach (h in [e, small, x, y, r[0], r[1], r[2], r[3]]) cairo_doubleptr_destroy(h);"
+        "cairo_matrixptr_destroy(m); cairo_destroy(cr); cairo_surface_destroy(s);");
 }
 
 TEST_F(BindingVm, TextUsesTheProjectsFontStore) {
-    exec("::s := cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 60, 20); ::cr := cairo_create(s);"
-         "cairo_select_font_face(cr, \"Bitstream Vera Sans\", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);"
-         "cairo_set_font_size(cr, 14); cairo_move_to(cr, 2, 15); cairo_show_text(cr, \"Vexo\");");
+    exec(
+        "::s := cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 60, 20); ::cr := cairo_create(s);"
+        "cairo_select_font_face(cr, \"Bitstream Vera Sans\", CAIRO_FONT_SLANT_NORMAL, "
+        "CAIRO_FONT_WEIGHT_NORMAL);"
+        "cairo_set_font_size(cr, 14); cairo_move_to(cr, 2, 15); cairo_show_text(cr, \"Vexo\");");
     EXPECT_EQ(integer("cairo_status(cr)"), 0);
     EXPECT_EQ(integer("cairo_scaled_font_get_type(cairo_get_scaled_font(cr))"),
               integer("CAIRO_FONT_TYPE_FT"));
@@ -286,8 +294,9 @@ TEST_F(BindingVm, TextUsesTheProjectsFontStore) {
     std::memcpy(bytes, vexo::builtinFontData, size_t(vexo::builtinFontSize));
     sq_newslot(v, -3, SQFalse);
     sq_pop(v, 1);
-    exec("cairo_add_font(\"binding-copy.ttf\", userdata_ptr(fontfile), userdata_size(fontfile));"
-         "::fontfile := null;");
+    exec(
+        "cairo_add_font(\"binding-copy.ttf\", userdata_ptr(fontfile), userdata_size(fontfile));"
+        "::fontfile := null;");
     EXPECT_EQ(vexo::FontStore::instance()->files().count("binding-copy.ttf"), 1u);
 }
 
@@ -297,8 +306,9 @@ TEST_F(BindingVm, ScriptCannotHandCodeToCairo) {
     EXPECT_EQ(integer("cairo_surface_status(cairo_image_surface_create_from_png_stream(s, s))"),
               integer("CAIRO_STATUS_READ_ERROR"));
     // A "destroy function" handle that points at data: cairo must never call it.
-    exec("cairo_set_user_data(cr, s, s, s); cairo_surface_set_user_data(s, cr, s, cr);"
-         "cairo_destroy(cr); cairo_surface_destroy(s);");
+    exec(
+        "cairo_set_user_data(cr, s, s, s); cairo_surface_set_user_data(s, cr, s, cr);"
+        "cairo_destroy(cr); cairo_surface_destroy(s);");
 }
 
 // ---- hooks -------------------------------------------------------------------------------
@@ -315,9 +325,10 @@ TEST_F(BindingVm, ReleaseHooksRunOnceOnReleaseAndAtClose) {
     exec("::kept := null;");  // the last reference goes: the hook runs now
     EXPECT_EQ(cairo_surface_get_reference_count(kept), 1u);
 
-    exec("::p := cairo_pattern_create_rgb(1, 0, 0); autodelete(p, \"cairo_pattern_t\");"
-         "::cancelled := cairo_pattern_create_rgb(0, 1, 0); autodelete(cancelled, \"cairo_pattern_t\");"
-         "autodelete(cancelled, \"\");");
+    exec(
+        "::p := cairo_pattern_create_rgb(1, 0, 0); autodelete(p, \"cairo_pattern_t\");"
+        "::cancelled := cairo_pattern_create_rgb(0, 1, 0); autodelete(cancelled, \"cairo_pattern_t\");"
+        "autodelete(cancelled, \"\");");
     auto* p = static_cast<cairo_pattern_t*>(pointer("p"));
     auto* cancelled = static_cast<cairo_pattern_t*>(pointer("cancelled"));
     cairo_pattern_reference(p);
@@ -331,8 +342,9 @@ TEST_F(BindingVm, ReleaseHooksRunOnceOnReleaseAndAtClose) {
 }
 
 TEST_F(BindingVm, LaterAutodeleteReplacesAndUnknownKindsKeepTheHook) {
-    exec("::s := cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 2, 2); autodelete(s, \"cairo_surface_t\");"
-         "::cr := cairo_create(s); autodelete(cr, \"cairo_surface_t\"); autodelete(cr, \"cairo_t\");");
+    exec(
+        "::s := cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 2, 2); autodelete(s, \"cairo_surface_t\");"
+        "::cr := cairo_create(s); autodelete(cr, \"cairo_surface_t\"); autodelete(cr, \"cairo_t\");");
     auto* cr = static_cast<cairo_t*>(pointer("cr"));
     cairo_reference(cr);
     testing::internal::CaptureStderr();
@@ -351,8 +363,9 @@ TEST_F(BindingVm, LaterAutodeleteReplacesAndUnknownKindsKeepTheHook) {
 }
 
 TEST_F(BindingVm, UserdataSizeAndPointer) {
-    exec("::h := cairo_pattern_create_rgb(0, 0, 0); autodelete(h, \"cairo_pattern_t\");"
-         "::q := userdata_ptr(h);");
+    exec(
+        "::h := cairo_pattern_create_rgb(0, 0, 0); autodelete(h, \"cairo_pattern_t\");"
+        "::q := userdata_ptr(h);");
     EXPECT_EQ(integer("userdata_size(h)"), 8);
     ASSERT_TRUE(run("return h;"));
     SQUserPointer payload = nullptr;
@@ -368,11 +381,12 @@ TEST_F(BindingVm, BlocksFreedOnceWhicheverRouteAndAtClose) {
     EXPECT_EQ(integer("cairo_byteptr_size(b)"), 10);
     exec("cairo_byteptr_destroy(b); cairo_byteptr_destroy(b);");
     EXPECT_EQ(integer("cairo_byteptr_size(b)"), 0);
-    exec("::d := cairo_doubleptr_create(3); autodelete(d, \"double*\"); cairo_doubleptr_destroy(d);"
-         "::m := cairo_matrixptr_create(); autodelete(m, \"cairo_matrix_t\");"
-         "::r := pixman_region32_t_create(); autodelete(r, \"pixman_region32_t\");"
-         "pixman_region32_add_rectangle(r, 0, 0, 10, 10);"
-         "::c := cairo_byteptr_create(4); autodelete(c, \"char*\");");
+    exec(
+        "::d := cairo_doubleptr_create(3); autodelete(d, \"double*\"); cairo_doubleptr_destroy(d);"
+        "::m := cairo_matrixptr_create(); autodelete(m, \"cairo_matrix_t\");"
+        "::r := pixman_region32_t_create(); autodelete(r, \"pixman_region32_t\");"
+        "pixman_region32_add_rectangle(r, 0, 0, 10, 10);"
+        "::c := cairo_byteptr_create(4); autodelete(c, \"char*\");");
     EXPECT_EQ(integer("cairo_doubleptr_length(d)"), 0);
     EXPECT_EQ(liveBlockCount(), before + 3);
     EXPECT_EQ(integer("cairo_byteptr_create(-1) == null ? 1 : 0"), 0);  // a handle holding null
@@ -392,10 +406,11 @@ TEST_F(BindingVm, BlocksFreedOnceWhicheverRouteAndAtClose) {
 }
 
 TEST_F(BindingVm, ImageOverATooSmallBlockIsAnErrorSurface) {
-    exec("::px := cairo_byteptr_create(64); autodelete(px, \"byteptr\");"
-         "::fits := cairo_image_surface_create_for_data(px, CAIRO_FORMAT_ARGB32, 4, 4, 16);"
-         "::short := cairo_image_surface_create_for_data(px, CAIRO_FORMAT_ARGB32, 4, 5, 16);"
-         "::backwards := cairo_image_surface_create_for_data(px, CAIRO_FORMAT_ARGB32, 4, 4, -16);");
+    exec(
+        "::px := cairo_byteptr_create(64); autodelete(px, \"byteptr\");"
+        "::fits := cairo_image_surface_create_for_data(px, CAIRO_FORMAT_ARGB32, 4, 4, 16);"
+        "::short := cairo_image_surface_create_for_data(px, CAIRO_FORMAT_ARGB32, 4, 5, 16);"
+        "::backwards := cairo_image_surface_create_for_data(px, CAIRO_FORMAT_ARGB32, 4, 4, -16);");
     EXPECT_EQ(integer("cairo_surface_status(fits)"), 0);
     EXPECT_NE(integer("cairo_surface_status(short)"), 0);
     EXPECT_NE(integer("cairo_surface_status(backwards)"), 0);
@@ -485,10 +500,11 @@ TEST_F(BindingVmEnums, OutOfRangeOperatorsAndContentsAreRefused) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(drawWithBadEnumerations(), ::testing::ExitedWithCode(0), "");
     // Values in range still reach cairo.
-    exec("::s := cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 8, 8); ::cr := cairo_create(s);"
-         "cairo_set_operator(cr, CAIRO_OPERATOR_HSL_LUMINOSITY);"
-         "cairo_push_group_with_content(cr, CAIRO_CONTENT_ALPHA);"
-         "::g := cairo_surface_get_content(cairo_get_group_target(cr));");
+    exec(
+        "::s := cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 8, 8); ::cr := cairo_create(s);"
+        "cairo_set_operator(cr, CAIRO_OPERATOR_HSL_LUMINOSITY);"
+        "cairo_push_group_with_content(cr, CAIRO_CONTENT_ALPHA);"
+        "::g := cairo_surface_get_content(cairo_get_group_target(cr));");
     EXPECT_EQ(integer("cairo_get_operator(cr)"), integer("CAIRO_OPERATOR_HSL_LUMINOSITY"));
     EXPECT_EQ(integer("g"), integer("CAIRO_CONTENT_ALPHA"));
     exec("cairo_pattern_destroy(cairo_pop_group(cr)); cairo_destroy(cr); cairo_surface_destroy(s);");

@@ -9,9 +9,9 @@
 namespace {
 
 struct CodeCase {
-  const char *name;
-  const char *source;
-  const char *code;  // main function's instructions
+    const char* name;
+    const char* source;
+    const char* code;  // main function's instructions
 };
 
 const CodeCase kCode[] = {
@@ -22,15 +22,13 @@ const CodeCase kCode[] = {
     {"array literal appends literals directly", "return [\"a\", \"b\", 3]",
      "NEWARRAY 1 3 0 0\nAPPENDARRAY 1 0 255 255\nAPPENDARRAY 1 1 255 255\nLOADINT 2 3 0 0\n"
      "APPENDARRAY 1 2 0 0\nRETURN 1 1 0 0\nRETURN 255 0 0 0\n"},
-    {"two loads make a DLOAD", "var a = \"x\", b = \"y\"",
-     "DLOAD 1 0 2 1\nRETURN 255 0 0 0\n"},
+    {"two loads make a DLOAD", "var a = \"x\", b = \"y\"", "DLOAD 1 0 2 1\nRETURN 255 0 0 0\n"},
     {"call with local arguments: PREPCALLK and DMOVE", "var a = 1, b = 2; f(a, b)",
      "LOADINT 1 1 0 0\nLOADINT 2 2 0 0\nPREPCALLK 3 0 0 4\nDMOVE 5 1 6 2\nCALL 3 3 4 3\n"
      "RETURN 255 0 0 0\n"},
     {"GET retargets into the assigned local", "var t = {}, k = 1, x; x = t[k]",
      "NEWTABLE 1 0 0 0\nLOADINT 2 1 0 0\nLOADNULLS 3 1 0 0\nGET 3 1 2 0\nRETURN 255 0 0 0\n"},
-    {"uninitialised locals share one LOADNULLS", "var a, b, c",
-     "LOADNULLS 1 3 0 0\nRETURN 255 0 0 0\n"},
+    {"uninitialised locals share one LOADNULLS", "var a, b, c", "LOADNULLS 1 3 0 0\nRETURN 255 0 0 0\n"},
     {"comparison with a literal", "var a; return a == \"s\"",
      "LOADNULLS 1 1 0 0\nEQ 2 0 1 255\nRETURN 1 2 0 0\nRETURN 255 0 0 0\n"},
     {"short circuit or", "var a, b; return a || b",
@@ -64,114 +62,114 @@ const CodeCase kCode[] = {
      "LOADROOTTABLE 1 0 0 0\nGETK 1 0 1 0\nLOADINT 2 1 0 0\nNEG 2 2 0 0\nCMP 1 2 1 3\nRETURN 255 0 0 0\n"},
 };
 
-void PrintTo(const CodeCase &c, std::ostream *os) { *os << CaseLabel(c.name); }
+void PrintTo(const CodeCase& c, std::ostream* os) { *os << CaseLabel(c.name); }
 
 class Bytecode : public CompilerTest, public ::testing::WithParamInterface<CodeCase> {};
 
 TEST_P(Bytecode, MatchesReferenceCode) {
-  const CodeCase &c = GetParam();
-  Proto p = CompileText(c.source);
-  ASSERT_TRUE(p) << c.name << ": " << p.error;
-  EXPECT_EQ(SqDumpInstructions(p.f), c.code) << c.name << "\n" << SqDumpProto(p.f);
+    const CodeCase& c = GetParam();
+    Proto p = CompileText(c.source);
+    ASSERT_TRUE(p) << c.name << ": " << p.error;
+    EXPECT_EQ(SqDumpInstructions(p.f), c.code) << c.name << "\n" << SqDumpProto(p.f);
 }
 
 INSTANTIATE_TEST_SUITE_P(Reference, Bytecode, ::testing::ValuesIn(kCode));
 
 TEST_F(CompilerTest, ReturnOfACallInAFunctionIsATailCall) {
-  Proto p = CompileText("function g() { return h(1) }");
-  ASSERT_TRUE(p);
-  ASSERT_EQ(p.f->_nfunctions, 1);
-  const SQFunctionProto *g = _funcproto(p.f->_functions[0]);
-  EXPECT_EQ(SqDumpInstructions(g),
-            "PREPCALLK 1 0 0 2\nLOADINT 3 1 0 0\nTAILCALL 1 1 2 2\nRETURN 1 1 0 0\nRETURN 255 0 0 0\n");
-  EXPECT_STREQ(_stringval(g->_name), "g");
-  // but not in the main chunk, nor inside a try
-  Proto m = CompileText("return h(1)");
-  ASSERT_TRUE(m);
-  EXPECT_EQ(m.f->_instructions[2].op, _OP_CALL);
-  Proto t = CompileText("function g() { try { return h(1) } catch (e) {} }");
-  ASSERT_TRUE(t);
-  const SQFunctionProto *tg = _funcproto(t.f->_functions[0]);
-  for (SQInteger i = 0; i < tg->_ninstructions; i++) EXPECT_NE(tg->_instructions[i].op, _OP_TAILCALL);
+    Proto p = CompileText("function g() { return h(1) }");
+    ASSERT_TRUE(p);
+    ASSERT_EQ(p.f->_nfunctions, 1);
+    const SQFunctionProto* g = _funcproto(p.f->_functions[0]);
+    EXPECT_EQ(SqDumpInstructions(g),
+              "PREPCALLK 1 0 0 2\nLOADINT 3 1 0 0\nTAILCALL 1 1 2 2\nRETURN 1 1 0 0\nRETURN 255 0 0 0\n");
+    EXPECT_STREQ(_stringval(g->_name), "g");
+    // but not in the main chunk, nor inside a try
+    Proto m = CompileText("return h(1)");
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m.f->_instructions[2].op, _OP_CALL);
+    Proto t = CompileText("function g() { try { return h(1) } catch (e) {} }");
+    ASSERT_TRUE(t);
+    const SQFunctionProto* tg = _funcproto(t.f->_functions[0]);
+    for (SQInteger i = 0; i < tg->_ninstructions; i++) EXPECT_NE(tg->_instructions[i].op, _OP_TAILCALL);
 }
 
 TEST_F(CompilerTest, LineInstructionsMergeAndLineRecordsFollowStatements) {
-  Proto with = CompileText("{\nvar a = 1\n}", "t.nut", true);
-  ASSERT_TRUE(with);
-  EXPECT_EQ(SqDumpInstructions(with.f), "LINE 0 2 0 0\nLOADINT 1 1 0 0\nLINE 0 3 0 0\nRETURN 255 0 0 0\n");
-  ASSERT_EQ(with.f->_nlineinfos, 2);
-  EXPECT_EQ(with.f->_lineinfos[0]._line, 2);
-  EXPECT_EQ(with.f->_lineinfos[0]._op, 1);
-  EXPECT_EQ(with.f->_lineinfos[1]._line, 3);
-  EXPECT_EQ(with.f->_lineinfos[1]._op, 2);
+    Proto with = CompileText("{\nvar a = 1\n}", "t.nut", true);
+    ASSERT_TRUE(with);
+    EXPECT_EQ(SqDumpInstructions(with.f), "LINE 0 2 0 0\nLOADINT 1 1 0 0\nLINE 0 3 0 0\nRETURN 255 0 0 0\n");
+    ASSERT_EQ(with.f->_nlineinfos, 2);
+    EXPECT_EQ(with.f->_lineinfos[0]._line, 2);
+    EXPECT_EQ(with.f->_lineinfos[0]._op, 1);
+    EXPECT_EQ(with.f->_lineinfos[1]._line, 3);
+    EXPECT_EQ(with.f->_lineinfos[1]._op, 2);
 
-  Proto without = CompileText("{\nvar a = 1\n}");
-  ASSERT_TRUE(without);
-  EXPECT_EQ(SqDumpInstructions(without.f), "LOADINT 1 1 0 0\nRETURN 255 0 0 0\n");
-  ASSERT_EQ(without.f->_nlineinfos, 3);
-  EXPECT_EQ(without.f->_lineinfos[2]._line, 3);
-  EXPECT_EQ(without.f->_lineinfos[2]._op, 1);
+    Proto without = CompileText("{\nvar a = 1\n}");
+    ASSERT_TRUE(without);
+    EXPECT_EQ(SqDumpInstructions(without.f), "LOADINT 1 1 0 0\nRETURN 255 0 0 0\n");
+    ASSERT_EQ(without.f->_nlineinfos, 3);
+    EXPECT_EQ(without.f->_lineinfos[2]._line, 3);
+    EXPECT_EQ(without.f->_lineinfos[2]._op, 1);
 }
 
 TEST_F(CompilerTest, LocalsAreRecordedInScopeClosingOrder) {
-  Proto p = CompileText("function f(p) { var a = 1; { var b = 2 } foreach (k, v in a) {} }");
-  ASSERT_TRUE(p);
-  const SQFunctionProto *f = _funcproto(p.f->_functions[0]);
-  std::string names;
-  for (SQInteger i = 0; i < f->_nlocalvarinfos; i++) {
-    names += _stringval(f->_localvarinfos[i]._name);
-    names += ' ';
-  }
-  EXPECT_EQ(names, "b @ITERATOR@ v k a p this ");
-  ASSERT_EQ(f->_nparameters, 2);
-  EXPECT_STREQ(_stringval(f->_parameters[0]), "this");
-  EXPECT_STREQ(_stringval(f->_parameters[1]), "p");
+    Proto p = CompileText("function f(p) { var a = 1; { var b = 2 } foreach (k, v in a) {} }");
+    ASSERT_TRUE(p);
+    const SQFunctionProto* f = _funcproto(p.f->_functions[0]);
+    std::string names;
+    for (SQInteger i = 0; i < f->_nlocalvarinfos; i++) {
+        names += _stringval(f->_localvarinfos[i]._name);
+        names += ' ';
+    }
+    EXPECT_EQ(names, "b @ITERATOR@ v k a p this ");
+    ASSERT_EQ(f->_nparameters, 2);
+    EXPECT_STREQ(_stringval(f->_parameters[0]), "this");
+    EXPECT_STREQ(_stringval(f->_parameters[1]), "p");
 }
 
 TEST_F(CompilerTest, OuterValuesAndDefaultParameters) {
-  Proto p = CompileText(
-      "var x = 1\n"
-      "function f(a, b = x + 1) : (x, y) { return function() : (x) { return x } }");
-  ASSERT_TRUE(p);
-  const SQFunctionProto *f = _funcproto(p.f->_functions[0]);
-  ASSERT_EQ(f->_noutervalues, 2);
-  EXPECT_EQ(f->_outervalues[0]._type, otLOCAL);
-  EXPECT_EQ(_integer(f->_outervalues[0]._src), 1);
-  EXPECT_EQ(f->_outervalues[1]._type, otSYMBOL);
-  EXPECT_STREQ(_stringval(f->_outervalues[1]._src), "y");
-  ASSERT_EQ(f->_ndefaultparams, 1);
-  // the default is computed in the enclosing frame, in the slot after `this`, x and the key "f"
-  EXPECT_EQ(f->_defaultparams[0], 3);
-  const SQFunctionProto *inner = _funcproto(f->_functions[0]);
-  ASSERT_EQ(inner->_noutervalues, 1);
-  EXPECT_EQ(inner->_outervalues[0]._type, otOUTER);
-  EXPECT_EQ(_integer(inner->_outervalues[0]._src), 0);
-  EXPECT_EQ(SqDumpInstructions(inner), "LOADFREEVAR 1 0 0 0\nRETURN 1 1 0 0\nRETURN 255 0 0 0\n");
-  EXPECT_EQ(inner->_name._type, OT_NULL);
+    Proto p = CompileText(
+        "var x = 1\n"
+        "function f(a, b = x + 1) : (x, y) { return function() : (x) { return x } }");
+    ASSERT_TRUE(p);
+    const SQFunctionProto* f = _funcproto(p.f->_functions[0]);
+    ASSERT_EQ(f->_noutervalues, 2);
+    EXPECT_EQ(f->_outervalues[0]._type, otLOCAL);
+    EXPECT_EQ(_integer(f->_outervalues[0]._src), 1);
+    EXPECT_EQ(f->_outervalues[1]._type, otSYMBOL);
+    EXPECT_STREQ(_stringval(f->_outervalues[1]._src), "y");
+    ASSERT_EQ(f->_ndefaultparams, 1);
+    // the default is computed in the enclosing frame, in the slot after `this`, x and the key "f"
+    EXPECT_EQ(f->_defaultparams[0], 3);
+    const SQFunctionProto* inner = _funcproto(f->_functions[0]);
+    ASSERT_EQ(inner->_noutervalues, 1);
+    EXPECT_EQ(inner->_outervalues[0]._type, otOUTER);
+    EXPECT_EQ(_integer(inner->_outervalues[0]._src), 0);
+    EXPECT_EQ(SqDumpInstructions(inner), "LOADFREEVAR 1 0 0 0\nRETURN 1 1 0 0\nRETURN 255 0 0 0\n");
+    EXPECT_EQ(inner->_name._type, OT_NULL);
 }
 
 TEST_F(CompilerTest, GeneratorsAndVarargsAreFlagged) {
-  Proto p = CompileText("function g() { yield 1 } function v(...) { return vargc }");
-  ASSERT_TRUE(p);
-  ASSERT_EQ(p.f->_nfunctions, 2);
-  EXPECT_TRUE(_funcproto(p.f->_functions[0])->_bgenerator);
-  EXPECT_FALSE(_funcproto(p.f->_functions[0])->_varparams);
-  EXPECT_TRUE(_funcproto(p.f->_functions[1])->_varparams);
-  EXPECT_FALSE(_funcproto(p.f->_functions[1])->_bgenerator);
+    Proto p = CompileText("function g() { yield 1 } function v(...) { return vargc }");
+    ASSERT_TRUE(p);
+    ASSERT_EQ(p.f->_nfunctions, 2);
+    EXPECT_TRUE(_funcproto(p.f->_functions[0])->_bgenerator);
+    EXPECT_FALSE(_funcproto(p.f->_functions[0])->_varparams);
+    EXPECT_TRUE(_funcproto(p.f->_functions[1])->_varparams);
+    EXPECT_FALSE(_funcproto(p.f->_functions[1])->_bgenerator);
 }
 
 TEST_F(CompilerTest, TooManyLocalsIsAnError) {
-  std::string src = "var v0";
-  for (int i = 1; i < 300; i++) src += ", v" + std::to_string(i);
-  EXPECT_EQ(ErrorOf(src), "internal compiler error: too many locals");
-  std::string params = "function f(p0";
-  for (int i = 1; i < 300; i++) params += ", p" + std::to_string(i);
-  EXPECT_EQ(ErrorOf(params + ") {}"), "internal compiler error: too many locals");
-  std::string fits = "var v0";
-  for (int i = 1; i < 250; i++) fits += ", v" + std::to_string(i);
-  Proto p = CompileText(fits);
-  ASSERT_TRUE(p);
-  EXPECT_LE(p.f->_stacksize, 256);
+    std::string src = "var v0";
+    for (int i = 1; i < 300; i++) src += ", v" + std::to_string(i);
+    EXPECT_EQ(ErrorOf(src), "internal compiler error: too many locals");
+    std::string params = "function f(p0";
+    for (int i = 1; i < 300; i++) params += ", p" + std::to_string(i);
+    EXPECT_EQ(ErrorOf(params + ") {}"), "internal compiler error: too many locals");
+    std::string fits = "var v0";
+    for (int i = 1; i < 250; i++) fits += ", v" + std::to_string(i);
+    Proto p = CompileText(fits);
+    ASSERT_TRUE(p);
+    EXPECT_LE(p.f->_stacksize, 256);
 }
 
 }  // namespace
@@ -179,27 +177,27 @@ TEST_F(CompilerTest, TooManyLocalsIsAnError) {
 namespace {
 
 SQInteger AppendBytes(SQUserPointer up, SQUserPointer buf, SQInteger size) {
-  ((std::string *)up)->append((const char *)buf, (size_t)size);
-  return size;
+    ((std::string*)up)->append((const char*)buf, (size_t)size);
+    return size;
 }
 
 TEST_F(CompilerTest, DumpOfALoadedStreamMatchesTheDumpOfTheSource) {
-  const char *src =
-      "var greeting = \"hi\"\n"
-      "function twice(x, y = 2) : (greeting) { return x * y }\n"
-      "class Point { x = 0; static ORIGIN = 1; constructor(px) { x = px } }\n"
-      "foreach (i, v in [1.5, \"a\", 0xFFFFFFFF]) greeting += v\n";
-  Proto p = CompileText(src, "stream.nut");
-  ASSERT_TRUE(p);
-  ASSERT_TRUE(SQ_SUCCEEDED(sq_compilebuffer(vm_, src, (SQInteger)std::strlen(src), "stream.nut", SQTrue)));
-  std::string bytes;
-  ASSERT_TRUE(SQ_SUCCEEDED(sq_writeclosure(vm_, AppendBytes, &bytes)));
-  sq_pop(vm_, 1);
-  std::string error;
-  SQFunctionProto *loaded = SqDumpLoadStream(vm_, bytes, &error);
-  ASSERT_NE(loaded, nullptr) << error;
-  EXPECT_EQ(SqDumpProto(loaded), SqDumpProto(p.f));
-  SqDumpRelease(loaded);
+    const char* src =
+        "var greeting = \"hi\"\n"
+        "function twice(x, y = 2) : (greeting) { return x * y }\n"
+        "class Point { x = 0; static ORIGIN = 1; constructor(px) { x = px } }\n"
+        "foreach (i, v in [1.5, \"a\", 0xFFFFFFFF]) greeting += v\n";
+    Proto p = CompileText(src, "stream.nut");
+    ASSERT_TRUE(p);
+    ASSERT_TRUE(SQ_SUCCEEDED(sq_compilebuffer(vm_, src, (SQInteger)std::strlen(src), "stream.nut", SQTrue)));
+    std::string bytes;
+    ASSERT_TRUE(SQ_SUCCEEDED(sq_writeclosure(vm_, AppendBytes, &bytes)));
+    sq_pop(vm_, 1);
+    std::string error;
+    SQFunctionProto* loaded = SqDumpLoadStream(vm_, bytes, &error);
+    ASSERT_NE(loaded, nullptr) << error;
+    EXPECT_EQ(SqDumpProto(loaded), SqDumpProto(p.f));
+    SqDumpRelease(loaded);
 }
 
 }  // namespace

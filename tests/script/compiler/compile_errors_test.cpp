@@ -6,8 +6,8 @@
 namespace {
 
 struct ErrorCase {
-  const char *source;
-  const char *message;  // "" = compiles
+    const char* source;
+    const char* message;  // "" = compiles
 };
 
 // The sources of compile_errors.nut with the messages the reference engine reports.
@@ -92,7 +92,8 @@ const ErrorCase kErrors[] = {
     {"::pv = 0; do ::pv++\nwhile (::pv < 3); return ::pv", ""},
     {"::pv = 0; do { ::pv++; } while (::pv < 3); return ::pv", ""},
     {"::idf = function(x) { return x * 2 }\nreturn ::idf\n(21)", ""},
-    {"::arr = [1, 2]\nreturn ::arr\n[1]", "cannot brake deref/or comma needed after [exp]=exp slot declaration"},
+    {"::arr = [1, 2]\nreturn ::arr\n[1]",
+     "cannot brake deref/or comma needed after [exp]=exp slot declaration"},
     {"::pw = 5\n::pw\n++::pw\nreturn ::pw", ""},
     {"return [1 2 3].len()", ""},
     {"return {a = 1 b = 2}.b", ""},
@@ -106,7 +107,8 @@ const ErrorCase kErrors[] = {
     {"local function f() {}", "end of statement expected (; or lf)"},
     {"var function f() {}", "expected 'IDENTIFIER'"},
     {"function f(a = 1, b) {}", "expected '='"},
-    {"function f(a = 1, ...) {}", "function with default parameters cannot have variable number of parameters"},
+    {"function f(a = 1, ...) {}",
+     "function with default parameters cannot have variable number of parameters"},
     {"function f(..., a) {}", "expected ')'"},
     {"function f(a b) {}", "expected ')' or ','"},
     {"function f() : (a) { a = 1 }", "free variables cannot be modified"},
@@ -120,86 +122,87 @@ const ErrorCase kErrors[] = {
     {"return \"", "error parsing the string"},
 };
 
-void PrintTo(const ErrorCase &c, std::ostream *os) { *os << CaseLabel(c.source); }
+void PrintTo(const ErrorCase& c, std::ostream* os) { *os << CaseLabel(c.source); }
 
 class CompileErrors : public CompilerTest, public ::testing::WithParamInterface<ErrorCase> {};
 
 TEST_P(CompileErrors, MessageMatchesReference) {
-  const ErrorCase &c = GetParam();
-  EXPECT_EQ(ErrorOf(c.source), c.message) << "source: " << c.source;
+    const ErrorCase& c = GetParam();
+    EXPECT_EQ(ErrorOf(c.source), c.message) << "source: " << c.source;
 }
 
 INSTANTIATE_TEST_SUITE_P(Reference, CompileErrors, ::testing::ValuesIn(kErrors));
 
 TEST_F(CompilerTest, ErrorHandlerGetsSourceLineAndColumn) {
-  // compile_error_syntax.nut: the error is on line 7, column 22
-  const char *src =
-      "// A compile error anywhere stops the whole script before anything runs;\n"
-      "// the host prints \"<source> line = (N) column = (M) : error <message>\" and \"Error [...]\".\n"
-      "print(\"this never runs\\n\");\n"
-      "function helper(a) { return a * 2; }\n"
-      "var value = helper(21);\n"
-      "if (value == 42) print(\"ok\\n\");\n"
-      "result := (value + 1;\n"
-      "print(\"nor this\\n\");\n";
-  Proto p = CompileText(src, "compile_error_syntax.nut");
-  ASSERT_FALSE(p);
-  EXPECT_EQ(p.error, "expected ')'");
-  EXPECT_EQ(report().calls, 1);
-  EXPECT_EQ(report().message, "expected ')'");
-  EXPECT_EQ(report().source, "compile_error_syntax.nut");
-  EXPECT_EQ(report().line, 7);
-  EXPECT_EQ(report().column, 22);
+    // compile_error_syntax.nut: the error is on line 7, column 22
+    const char* src =
+        "// A compile error anywhere stops the whole script before anything runs;\n"
+        "// the host prints \"<source> line = (N) column = (M) : error <message>\" and \"Error [...]\".\n"
+        "print(\"this never runs\\n\");\n"
+        "function helper(a) { return a * 2; }\n"
+        "var value = helper(21);\n"
+        "if (value == 42) print(\"ok\\n\");\n"
+        "result := (value + 1;\n"
+        "print(\"nor this\\n\");\n";
+    Proto p = CompileText(src, "compile_error_syntax.nut");
+    ASSERT_FALSE(p);
+    EXPECT_EQ(p.error, "expected ')'");
+    EXPECT_EQ(report().calls, 1);
+    EXPECT_EQ(report().message, "expected ')'");
+    EXPECT_EQ(report().source, "compile_error_syntax.nut");
+    EXPECT_EQ(report().line, 7);
+    EXPECT_EQ(report().column, 22);
 }
 
 TEST_F(CompilerTest, ConstantsPersistAcrossCompilations) {
-  ASSERT_TRUE(CompileText("const K = 7\nenum Colors { Red, Green = 5, Blue }"));
-  Proto p = CompileText("return K + Colors.Blue");
-  ASSERT_TRUE(p);
-  // Blue takes the running counter, which skips explicit values: 1
-  EXPECT_EQ(SqDumpInstructions(p.f), "LOADINT 1 7 0 0\nLOADINT 2 1 0 0\nARITH 1 2 1 43\nRETURN 1 1 0 0\nRETURN 255 0 0 0\n");
+    ASSERT_TRUE(CompileText("const K = 7\nenum Colors { Red, Green = 5, Blue }"));
+    Proto p = CompileText("return K + Colors.Blue");
+    ASSERT_TRUE(p);
+    // Blue takes the running counter, which skips explicit values: 1
+    EXPECT_EQ(SqDumpInstructions(p.f),
+              "LOADINT 1 7 0 0\nLOADINT 2 1 0 0\nARITH 1 2 1 43\nRETURN 1 1 0 0\nRETURN 255 0 0 0\n");
 }
 
 // Nesting that would otherwise recurse as deep as the input is long.
 TEST_F(CompilerTest, DeepNestingIsACompileErrorNotACrash) {
-  const int n = 100000;
-  const std::string cases[] = {
-      "return " + std::string(n, '(') + "1" + std::string(n, ')'),
-      "return " + std::string(n, '[') + std::string(n, ']'),
-      "return " + std::string(n, '-') + "1",
-      "return " + std::string(n, '!') + "1",
-      std::string(n, '{') + std::string(n, '}'),
-      [] {
-        std::string s = "var a = 1; return a";
-        for (int i = 0; i < 100000; i++) s += " || a";
-        return s;
-      }(),
-      [] {
-        std::string s;
-        for (int i = 0; i < 20000; i++) s += "function f() {";
-        return s;
-      }(),
-      [] {
-        std::string s = "x";
-        for (int i = 0; i < 100000; i++) s += " = x";
-        return s;
-      }(),
-      [] {
-        std::string s = "return ";
-        for (int i = 0; i < 50000; i++) s += "{a = ";
-        return s;
-      }(),
-  };
-  for (const std::string &src : cases) {
-    // chains that take a register per level run out of registers first
-    std::string e = ErrorOf(src);
-    EXPECT_TRUE(e == "script too deeply nested" || e == "internal compiler error: too many locals")
-        << src.substr(0, 40) << ": " << e;
-  }
-  // a long flat comma list is iterative and compiles
-  std::string flat = "var a = 0; a";
-  for (int i = 0; i < 100000; i++) flat += ", a";
-  EXPECT_EQ(ErrorOf(flat), "");
+    const int n = 100000;
+    const std::string cases[] = {
+        "return " + std::string(n, '(') + "1" + std::string(n, ')'),
+        "return " + std::string(n, '[') + std::string(n, ']'),
+        "return " + std::string(n, '-') + "1",
+        "return " + std::string(n, '!') + "1",
+        std::string(n, '{') + std::string(n, '}'),
+        [] {
+            std::string s = "var a = 1; return a";
+            for (int i = 0; i < 100000; i++) s += " || a";
+            return s;
+        }(),
+        [] {
+            std::string s;
+            for (int i = 0; i < 20000; i++) s += "function f() {";
+            return s;
+        }(),
+        [] {
+            std::string s = "x";
+            for (int i = 0; i < 100000; i++) s += " = x";
+            return s;
+        }(),
+        [] {
+            std::string s = "return ";
+            for (int i = 0; i < 50000; i++) s += "{a = ";
+            return s;
+        }(),
+    };
+    for (const std::string& src : cases) {
+        // chains that take a register per level run out of registers first
+        std::string e = ErrorOf(src);
+        EXPECT_TRUE(e == "script too deeply nested" || e == "internal compiler error: too many locals")
+            << src.substr(0, 40) << ": " << e;
+    }
+    // a long flat comma list is iterative and compiles
+    std::string flat = "var a = 0; a";
+    for (int i = 0; i < 100000; i++) flat += ", a";
+    EXPECT_EQ(ErrorOf(flat), "");
 }
 
 }  // namespace

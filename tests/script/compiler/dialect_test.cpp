@@ -19,20 +19,20 @@ namespace {
 namespace fs = std::filesystem;
 
 struct LineCase {
-  const char *directive;
+    const char* directive;
 };
 
-void PrintTo(const LineCase &c, std::ostream *os) { *os << CaseLabel(c.directive); }
+void PrintTo(const LineCase& c, std::ostream* os) { *os << CaseLabel(c.directive); }
 
 class LineDirective : public CompilerTest, public ::testing::WithParamInterface<LineCase> {};
 
 TEST_P(LineDirective, ErrorsReportTheJoinedFilesLine) {
-  std::string src = std::string("a = 1\nb = 2\n") + GetParam().directive + "\nc = 3\nx = ;\n";
-  Proto p = CompileText(src, "joined.nut");
-  ASSERT_FALSE(p);
-  EXPECT_EQ(p.error, "expression expected");
-  EXPECT_EQ(report().line, 101);
-  EXPECT_EQ(report().source, "a.nut");
+    std::string src = std::string("a = 1\nb = 2\n") + GetParam().directive + "\nc = 3\nx = ;\n";
+    Proto p = CompileText(src, "joined.nut");
+    ASSERT_FALSE(p);
+    EXPECT_EQ(p.error, "expression expected");
+    EXPECT_EQ(report().line, 101);
+    EXPECT_EQ(report().source, "a.nut");
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, LineDirective,
@@ -42,207 +42,211 @@ INSTANTIATE_TEST_SUITE_P(Forms, LineDirective,
                                            LineCase{"#line 100 \"a\\x2enut\""}));
 
 TEST_F(CompilerTest, FunctionsBegunAfterADirectiveCarryItsSourceName) {
-  Proto p = CompileText(
-      "function f() {}\n"
-      "#line 10 \"b.nut\"\n"
-      "function g() {\n"
-      "  return 1\n"
-      "}\n",
-      "main.nut");
-  ASSERT_TRUE(p) << p.error;
-  EXPECT_STREQ(_stringval(p.f->_sourcename), "main.nut");
-  ASSERT_EQ(p.f->_nfunctions, 2);
-  const SQFunctionProto *f = _funcproto(p.f->_functions[0]);
-  const SQFunctionProto *g = _funcproto(p.f->_functions[1]);
-  EXPECT_STREQ(_stringval(f->_sourcename), "main.nut");
-  EXPECT_STREQ(_stringval(g->_sourcename), "b.nut");
-  ASSERT_GE(g->_nlineinfos, 2);
-  EXPECT_EQ(g->_lineinfos[0]._line, 10);
-  EXPECT_EQ(g->_lineinfos[1]._line, 11);
-  // the closing record takes the line the lexer stands on after the body: past the final newline
-  EXPECT_EQ(g->_lineinfos[g->_nlineinfos - 1]._line, 13);
-  // a directive before the first token does not rename the main function
-  Proto q = CompileText("#line 1 \"other.nut\"\nfunction h() {}", "given.nut");
-  ASSERT_TRUE(q);
-  EXPECT_STREQ(_stringval(q.f->_sourcename), "given.nut");
-  EXPECT_STREQ(_stringval(_funcproto(q.f->_functions[0])->_sourcename), "other.nut");
+    Proto p = CompileText(
+        "function f() {}\n"
+        "#line 10 \"b.nut\"\n"
+        "function g() {\n"
+        "  return 1\n"
+        "}\n",
+        "main.nut");
+    ASSERT_TRUE(p) << p.error;
+    EXPECT_STREQ(_stringval(p.f->_sourcename), "main.nut");
+    ASSERT_EQ(p.f->_nfunctions, 2);
+    const SQFunctionProto* f = _funcproto(p.f->_functions[0]);
+    const SQFunctionProto* g = _funcproto(p.f->_functions[1]);
+    EXPECT_STREQ(_stringval(f->_sourcename), "main.nut");
+    EXPECT_STREQ(_stringval(g->_sourcename), "b.nut");
+    ASSERT_GE(g->_nlineinfos, 2);
+    EXPECT_EQ(g->_lineinfos[0]._line, 10);
+    EXPECT_EQ(g->_lineinfos[1]._line, 11);
+    // the closing record takes the line the lexer stands on after the body: past the final newline
+    EXPECT_EQ(g->_lineinfos[g->_nlineinfos - 1]._line, 13);
+    // a directive before the first token does not rename the main function
+    Proto q = CompileText("#line 1 \"other.nut\"\nfunction h() {}", "given.nut");
+    ASSERT_TRUE(q);
+    EXPECT_STREQ(_stringval(q.f->_sourcename), "given.nut");
+    EXPECT_STREQ(_stringval(_funcproto(q.f->_functions[0])->_sourcename), "other.nut");
 }
 
 TEST_F(CompilerTest, MalformedDirectives) {
-  EXPECT_EQ(ErrorOf("#line 5 \"abc\nx = 1"), "newline in a constant");
-  EXPECT_EQ(ErrorOf("#line 5 \"abc"), "unfinished string");
-  EXPECT_EQ(ErrorOf("#line 5 \"\\q\""), "unrecognised escaper char");
-  // a directive cut short by the end of the source ends the source
-  EXPECT_EQ(ErrorOf("x = 1\n#line"), "");
-  EXPECT_EQ(ErrorOf("x = 1\n#line 7"), "");
-  EXPECT_EQ(ErrorOf("x = 1\n#line 7 \"a.nut\""), "");
-  // '#' no longer starts a comment
-  EXPECT_NE(ErrorOf("# just words\nx = 1"), "");
-  // line numbers taken from the source wrap instead of overflowing
-  EXPECT_EQ(ErrorOf("#line 2147483647 \"w.nut\"\n\n\nx = 1"), "");
+    EXPECT_EQ(ErrorOf("#line 5 \"abc\nx = 1"), "newline in a constant");
+    EXPECT_EQ(ErrorOf("#line 5 \"abc"), "unfinished string");
+    EXPECT_EQ(ErrorOf("#line 5 \"\\q\""), "unrecognised escaper char");
+    // a directive cut short by the end of the source ends the source
+    EXPECT_EQ(ErrorOf("x = 1\n#line"), "");
+    EXPECT_EQ(ErrorOf("x = 1\n#line 7"), "");
+    EXPECT_EQ(ErrorOf("x = 1\n#line 7 \"a.nut\""), "");
+    // '#' no longer starts a comment
+    EXPECT_NE(ErrorOf("# just words\nx = 1"), "");
+    // line numbers taken from the source wrap instead of overflowing
+    EXPECT_EQ(ErrorOf("#line 2147483647 \"w.nut\"\n\n\nx = 1"), "");
 }
 
 TEST_F(CompilerTest, VarDeclaresLocalsAndLocalIsAName) {
-  Proto p = CompileText("var local = 41\nlocal += 1\nreturn local");
-  ASSERT_TRUE(p) << p.error;
-  EXPECT_EQ(SqDumpInstructions(p.f),
-            "LOADINT 1 41 0 0\nLOADINT 2 1 0 0\nCOMPARITHL 1 1 2 43\nRETURN 1 1 0 0\nRETURN 255 0 0 0\n");
-  bool found = false;
-  for (SQInteger i = 0; i < p.f->_nlocalvarinfos; i++)
-    found |= std::strcmp(_stringval(p.f->_localvarinfos[i]._name), "local") == 0;
-  EXPECT_TRUE(found);
-  // without `var`, local is a field of this
-  Proto q = CompileText("return local");
-  ASSERT_TRUE(q);
-  EXPECT_EQ(SqDumpInstructions(q.f), "GETK 1 0 0 0\nRETURN 1 1 0 0\nRETURN 255 0 0 0\n");
+    Proto p = CompileText("var local = 41\nlocal += 1\nreturn local");
+    ASSERT_TRUE(p) << p.error;
+    EXPECT_EQ(SqDumpInstructions(p.f),
+              "LOADINT 1 41 0 0\nLOADINT 2 1 0 0\nCOMPARITHL 1 1 2 43\nRETURN 1 1 0 0\nRETURN 255 0 0 0\n");
+    bool found = false;
+    for (SQInteger i = 0; i < p.f->_nlocalvarinfos; i++)
+        found |= std::strcmp(_stringval(p.f->_localvarinfos[i]._name), "local") == 0;
+    EXPECT_TRUE(found);
+    // without `var`, local is a field of this
+    Proto q = CompileText("return local");
+    ASSERT_TRUE(q);
+    EXPECT_EQ(SqDumpInstructions(q.f), "GETK 1 0 0 0\nRETURN 1 1 0 0\nRETURN 255 0 0 0\n");
 }
 
 // Runs source text as a main chunk and returns its result as text ("<error>" on failure).
-std::string RunToString(HSQUIRRELVM v, const std::string &src) {
-  SQInteger top = sq_gettop(v);
-  std::string out = "<error>";
-  if (SQ_SUCCEEDED(sq_compilebuffer(v, src.c_str(), (SQInteger)src.size(), "run.nut", SQTrue))) {
-    sq_pushroottable(v);
-    if (SQ_SUCCEEDED(sq_call(v, 1, SQTrue, SQTrue))) {
-      sq_tostring(v, -1);
-      const SQChar *s = nullptr;
-      if (SQ_SUCCEEDED(sq_getstring(v, -1, &s)) && s) out = s;
+std::string RunToString(HSQUIRRELVM v, const std::string& src) {
+    SQInteger top = sq_gettop(v);
+    std::string out = "<error>";
+    if (SQ_SUCCEEDED(sq_compilebuffer(v, src.c_str(), (SQInteger)src.size(), "run.nut", SQTrue))) {
+        sq_pushroottable(v);
+        if (SQ_SUCCEEDED(sq_call(v, 1, SQTrue, SQTrue))) {
+            sq_tostring(v, -1);
+            const SQChar* s = nullptr;
+            if (SQ_SUCCEEDED(sq_getstring(v, -1, &s)) && s) out = s;
+        }
     }
-  }
-  sq_settop(v, top);
-  return out;
+    sq_settop(v, top);
+    return out;
 }
 
 TEST_F(CompilerTest, ColonEqualsCreatesSlotsAndLessMinusCompares) {
-  EXPECT_EQ(RunToString(vm_, "var t = {}\nt.k := 5\nreturn t.k"), "5");
-  EXPECT_EQ(RunToString(vm_, "var t = {k = -7}\nreturn t.k <- 5"), "true");
-  EXPECT_EQ(RunToString(vm_, "var t = {k = 1}\nreturn t.k <-5"), "false");
-  EXPECT_EQ(RunToString(vm_, "var local = 41\nlocal += 1\nreturn local"), "42");
+    EXPECT_EQ(RunToString(vm_, "var t = {}\nt.k := 5\nreturn t.k"), "5");
+    EXPECT_EQ(RunToString(vm_, "var t = {k = -7}\nreturn t.k <- 5"), "true");
+    EXPECT_EQ(RunToString(vm_, "var t = {k = 1}\nreturn t.k <-5"), "false");
+    EXPECT_EQ(RunToString(vm_, "var local = 41\nlocal += 1\nreturn local"), "42");
 }
 
 class Embed : public CompilerTest {
- protected:
-  void SetUp() override {
-    CompilerTest::SetUp();
-    dir_ = fs::temp_directory_path() / ("sqembed_" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
-    std::ofstream(dir_ / "empty.bin", std::ios::binary).close();
-    std::ofstream three(dir_ / "three.bin", std::ios::binary);
-    three.write("a\0z", 3);
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-    CompilerTest::TearDown();
-  }
-  std::string Path(const char *name) const { return (dir_ / name).string(); }
-  fs::path dir_;
+protected:
+    void SetUp() override {
+        CompilerTest::SetUp();
+        dir_ = fs::temp_directory_path() / ("sqembed_" + std::to_string(::getpid()));
+        fs::create_directories(dir_);
+        std::ofstream(dir_ / "empty.bin", std::ios::binary).close();
+        std::ofstream three(dir_ / "three.bin", std::ios::binary);
+        three.write("a\0z", 3);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+        CompilerTest::TearDown();
+    }
+    std::string Path(const char* name) const { return (dir_ / name).string(); }
+    fs::path dir_;
 };
 
 TEST_F(Embed, FileContentsBecomeAUserdataLiteral) {
-  Proto p = CompileText("var e = embed \"" + Path("empty.bin") + "\"\nreturn embed @\"" + Path("three.bin") + "\"");
-  ASSERT_TRUE(p) << p.error;
-  ASSERT_EQ(p.f->_nliterals, 2);
-  ASSERT_EQ(type(p.f->_literals[0]), OT_USERDATA);
-  EXPECT_EQ(_userdata(p.f->_literals[0])->_size, 0);
-  ASSERT_EQ(type(p.f->_literals[1]), OT_USERDATA);
-  const SQUserData *ud = _userdata(p.f->_literals[1]);
-  ASSERT_EQ(ud->_size, 3);
-  EXPECT_EQ(std::memcmp(ud->_val, "a\0z", 3), 0);
-  EXPECT_EQ(ud->_typetag, nullptr);
-  EXPECT_EQ(SqDumpInstructions(p.f), "LOAD 1 0 0 0\nLOAD 2 1 0 0\nRETURN 1 2 0 0\nRETURN 255 0 0 0\n");
+    Proto p = CompileText("var e = embed \"" + Path("empty.bin") + "\"\nreturn embed @\"" +
+                          Path("three.bin") + "\"");
+    ASSERT_TRUE(p) << p.error;
+    ASSERT_EQ(p.f->_nliterals, 2);
+    ASSERT_EQ(type(p.f->_literals[0]), OT_USERDATA);
+    EXPECT_EQ(_userdata(p.f->_literals[0])->_size, 0);
+    ASSERT_EQ(type(p.f->_literals[1]), OT_USERDATA);
+    const SQUserData* ud = _userdata(p.f->_literals[1]);
+    ASSERT_EQ(ud->_size, 3);
+    EXPECT_EQ(std::memcmp(ud->_val, "a\0z", 3), 0);
+    EXPECT_EQ(ud->_typetag, nullptr);
+    EXPECT_EQ(SqDumpInstructions(p.f), "LOAD 1 0 0 0\nLOAD 2 1 0 0\nRETURN 1 2 0 0\nRETURN 255 0 0 0\n");
 }
 
 TEST_F(Embed, EveryEmbedIsItsOwnObject) {
-  std::string e = "embed \"" + Path("three.bin") + "\"";
-  Proto p = CompileText("var a = " + e + ", b = " + e);
-  ASSERT_TRUE(p) << p.error;
-  ASSERT_EQ(p.f->_nliterals, 2);
-  EXPECT_NE(_userdata(p.f->_literals[0]), _userdata(p.f->_literals[1]));
+    std::string e = "embed \"" + Path("three.bin") + "\"";
+    Proto p = CompileText("var a = " + e + ", b = " + e);
+    ASSERT_TRUE(p) << p.error;
+    ASSERT_EQ(p.f->_nliterals, 2);
+    EXPECT_NE(_userdata(p.f->_literals[0]), _userdata(p.f->_literals[1]));
 }
 
 TEST_F(Embed, Errors) {
-  EXPECT_EQ(ErrorOf("return embed 5"), "expected file name after embed");
-  EXPECT_EQ(ErrorOf("return embed"), "expected file name after embed");
-  EXPECT_EQ(ErrorOf("return embed embed \"" + Path("three.bin") + "\""), "expected file name after embed");
-  EXPECT_EQ(ErrorOf("return embed \"" + Path("missing.bin") + "\""), "embed: file not found");
-  EXPECT_EQ(ErrorOf("return embed \"" + dir_.string() + "\""), "embed: file not found");
-  EXPECT_EQ(ErrorOf("const C = embed \"" + Path("three.bin") + "\""), "scalar expected : integer,float or string");
+    EXPECT_EQ(ErrorOf("return embed 5"), "expected file name after embed");
+    EXPECT_EQ(ErrorOf("return embed"), "expected file name after embed");
+    EXPECT_EQ(ErrorOf("return embed embed \"" + Path("three.bin") + "\""), "expected file name after embed");
+    EXPECT_EQ(ErrorOf("return embed \"" + Path("missing.bin") + "\""), "embed: file not found");
+    EXPECT_EQ(ErrorOf("return embed \"" + dir_.string() + "\""), "embed: file not found");
+    EXPECT_EQ(ErrorOf("const C = embed \"" + Path("three.bin") + "\""),
+              "scalar expected : integer,float or string");
 }
 
 TEST_F(Embed, SameExpressionYieldsTheSameObjectAtRunTime) {
-  std::string e = "embed \"" + Path("three.bin") + "\"";
-  std::string src = "function f() { return " + e + " }\nreturn [f() == f(), " + e + " == " + e + ", typeof f()]";
-  ASSERT_TRUE(SQ_SUCCEEDED(sq_compilebuffer(vm_, src.c_str(), (SQInteger)src.size(), "embed.nut", SQTrue)));
-  sq_pushroottable(vm_);
-  ASSERT_TRUE(SQ_SUCCEEDED(sq_call(vm_, 1, SQTrue, SQTrue)));
-  SQBool same = SQFalse, distinct = SQTrue;
-  const SQChar *tname = nullptr;
-  sq_pushinteger(vm_, 0);
-  ASSERT_TRUE(SQ_SUCCEEDED(sq_get(vm_, -2)));
-  sq_getbool(vm_, -1, &same);
-  sq_pop(vm_, 1);
-  sq_pushinteger(vm_, 1);
-  ASSERT_TRUE(SQ_SUCCEEDED(sq_get(vm_, -2)));
-  sq_getbool(vm_, -1, &distinct);
-  sq_pop(vm_, 1);
-  sq_pushinteger(vm_, 2);
-  ASSERT_TRUE(SQ_SUCCEEDED(sq_get(vm_, -2)));
-  sq_getstring(vm_, -1, &tname);
-  EXPECT_TRUE(same);
-  EXPECT_FALSE(distinct);
-  ASSERT_NE(tname, nullptr);
-  EXPECT_STREQ(tname, "userdata");
+    std::string e = "embed \"" + Path("three.bin") + "\"";
+    std::string src =
+        "function f() { return " + e + " }\nreturn [f() == f(), " + e + " == " + e + ", typeof f()]";
+    ASSERT_TRUE(SQ_SUCCEEDED(sq_compilebuffer(vm_, src.c_str(), (SQInteger)src.size(), "embed.nut", SQTrue)));
+    sq_pushroottable(vm_);
+    ASSERT_TRUE(SQ_SUCCEEDED(sq_call(vm_, 1, SQTrue, SQTrue)));
+    SQBool same = SQFalse, distinct = SQTrue;
+    const SQChar* tname = nullptr;
+    sq_pushinteger(vm_, 0);
+    ASSERT_TRUE(SQ_SUCCEEDED(sq_get(vm_, -2)));
+    sq_getbool(vm_, -1, &same);
+    sq_pop(vm_, 1);
+    sq_pushinteger(vm_, 1);
+    ASSERT_TRUE(SQ_SUCCEEDED(sq_get(vm_, -2)));
+    sq_getbool(vm_, -1, &distinct);
+    sq_pop(vm_, 1);
+    sq_pushinteger(vm_, 2);
+    ASSERT_TRUE(SQ_SUCCEEDED(sq_get(vm_, -2)));
+    sq_getstring(vm_, -1, &tname);
+    EXPECT_TRUE(same);
+    EXPECT_FALSE(distinct);
+    ASSERT_NE(tname, nullptr);
+    EXPECT_STREQ(tname, "userdata");
 }
 
 // Builds a decimal-comma locale into the build folder once; empty when that is impossible.
 std::string DecimalCommaLocale() {
-  const std::string dir = std::string(VEXO_TEST_BINARY_DIR) + "/locale";
-  const std::string name = "de_DE.UTF-8";
-  if (!fs::exists(dir + "/" + name)) {
-    fs::create_directories(dir);
-    std::string cmd = "localedef -i de_DE -f UTF-8 " + dir + "/" + name + " >/dev/null 2>&1";
-    int rc = std::system(cmd.c_str());
-    if (!fs::exists(dir + "/" + name + "/LC_NUMERIC")) return std::string();
-    (void)rc;  // localedef warns with a nonzero status even when it wrote the locale
-  }
-  setenv("LOCPATH", dir.c_str(), 1);
-  if (!std::setlocale(LC_ALL, name.c_str())) return std::string();
-  return name;
+    const std::string dir = std::string(VEXO_TEST_BINARY_DIR) + "/locale";
+    const std::string name = "de_DE.UTF-8";
+    if (!fs::exists(dir + "/" + name)) {
+        fs::create_directories(dir);
+        std::string cmd = "localedef -i de_DE -f UTF-8 " + dir + "/" + name + " >/dev/null 2>&1";
+        int rc = std::system(cmd.c_str());
+        if (!fs::exists(dir + "/" + name + "/LC_NUMERIC")) return std::string();
+        (void)rc;  // localedef warns with a nonzero status even when it wrote the locale
+    }
+    setenv("LOCPATH", dir.c_str(), 1);
+    if (!std::setlocale(LC_ALL, name.c_str())) return std::string();
+    return name;
 }
 
 TEST_F(CompilerTest, NumbersIgnoreADecimalCommaProcessLocale) {
-  if (DecimalCommaLocale().empty()) GTEST_SKIP() << "cannot build or load a de_DE locale";
-  char native[32];
-  std::snprintf(native, sizeof(native), "%g", 1.5);
-  EXPECT_STREQ(native, "1,5");  // the process really formats with a comma now
+    if (DecimalCommaLocale().empty()) GTEST_SKIP() << "cannot build or load a de_DE locale";
+    char native[32];
+    std::snprintf(native, sizeof(native), "%g", 1.5);
+    EXPECT_STREQ(native, "1,5");  // the process really formats with a comma now
 
-  char buf[32];
-  EXPECT_EQ(cl_sprintf(buf, sizeof(buf), "%g", 1.5), 3);
-  EXPECT_STREQ(buf, "1.5");
-  char *end = nullptr;
-  const char *text = "2.25";
-  EXPECT_EQ(cl_strtod(text, &end), 2.25);
-  EXPECT_EQ(end, text + 4);
-  // bounded: never writes past the buffer
-  char small[4] = {'x', 'x', 'x', 'x'};
-  EXPECT_EQ(cl_sprintf(small, 3, "%g", 123.5), 5);
-  EXPECT_STREQ(small, "12");
+    char buf[32];
+    EXPECT_EQ(cl_sprintf(buf, sizeof(buf), "%g", 1.5), 3);
+    EXPECT_STREQ(buf, "1.5");
+    char* end = nullptr;
+    const char* text = "2.25";
+    EXPECT_EQ(cl_strtod(text, &end), 2.25);
+    EXPECT_EQ(end, text + 4);
+    // bounded: never writes past the buffer
+    char small[4] = {'x', 'x', 'x', 'x'};
+    EXPECT_EQ(cl_sprintf(small, 3, "%g", 123.5), 5);
+    EXPECT_STREQ(small, "12");
 
-  Proto p = CompileText("return 2.25");
-  ASSERT_TRUE(p);
-  EXPECT_EQ(SqDumpInstructions(p.f), "LOADFLOAT 1 1074790400 0 0 ; 2.25\nRETURN 1 1 0 0\nRETURN 255 0 0 0\n");
+    Proto p = CompileText("return 2.25");
+    ASSERT_TRUE(p);
+    EXPECT_EQ(SqDumpInstructions(p.f),
+              "LOADFLOAT 1 1074790400 0 0 ; 2.25\nRETURN 1 1 0 0\nRETURN 255 0 0 0\n");
 
-  const char *src = "var f = 1.5; return f.tostring() + \"|\" + (\"2.25\".tofloat() == 2.25)";
-  bool ran = SQ_SUCCEEDED(sq_compilebuffer(vm_, src, (SQInteger)std::strlen(src), "locale.nut", SQTrue));
-  const SQChar *result = nullptr;
-  if (ran) {
-    sq_pushroottable(vm_);
-    ran = SQ_SUCCEEDED(sq_call(vm_, 1, SQTrue, SQTrue)) && SQ_SUCCEEDED(sq_getstring(vm_, -1, &result));
-  }
-  std::setlocale(LC_ALL, "C");
-  ASSERT_TRUE(ran);
-  EXPECT_STREQ(result, "1.5|true");
+    const char* src = "var f = 1.5; return f.tostring() + \"|\" + (\"2.25\".tofloat() == 2.25)";
+    bool ran = SQ_SUCCEEDED(sq_compilebuffer(vm_, src, (SQInteger)std::strlen(src), "locale.nut", SQTrue));
+    const SQChar* result = nullptr;
+    if (ran) {
+        sq_pushroottable(vm_);
+        ran = SQ_SUCCEEDED(sq_call(vm_, 1, SQTrue, SQTrue)) && SQ_SUCCEEDED(sq_getstring(vm_, -1, &result));
+    }
+    std::setlocale(LC_ALL, "C");
+    ASSERT_TRUE(ran);
+    EXPECT_STREQ(result, "1.5|true");
 }
 
 }  // namespace

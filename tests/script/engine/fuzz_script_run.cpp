@@ -19,30 +19,30 @@
 #define HAVE_STRINGLIB 1
 #endif
 
-static void QuietPrint(HSQUIRRELVM, const SQChar *, ...) {}
+static void QuietPrint(HSQUIRRELVM, const SQChar*, ...) {}
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  if (size > 64 * 1024) return 0;
-  HSQUIRRELVM v = sq_open(1024);
-  sq_setprintfunc(v, QuietPrint);
-  // Only libraries without side effects outside the process (no files, no system()).
-  sq_pushroottable(v);
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size > 64 * 1024) return 0;
+    HSQUIRRELVM v = sq_open(1024);
+    sq_setprintfunc(v, QuietPrint);
+    // Only libraries without side effects outside the process (no files, no system()).
+    sq_pushroottable(v);
 #ifdef HAVE_BLOBLIB
-  sqstd_register_bloblib(v);
+    sqstd_register_bloblib(v);
 #endif
 #ifdef HAVE_MATHLIB
-  sqstd_register_mathlib(v);
+    sqstd_register_mathlib(v);
 #endif
 #ifdef HAVE_STRINGLIB
-  sqstd_register_stringlib(v);
+    sqstd_register_stringlib(v);
 #endif
-  sq_pop(v, 1);
-  _ss(v)->_opsleft = 4000;
-  if (SQ_SUCCEEDED(sq_compilebuffer(v, (const SQChar *)data, (SQInteger)size, "fuzz", SQFalse))) {
-    sq_pushroottable(v);
-    sq_call(v, 1, SQFalse, SQFalse);
     sq_pop(v, 1);
-  }
-  sq_close(v);
-  return 0;
+    _ss(v)->_opsleft = 4000;
+    if (SQ_SUCCEEDED(sq_compilebuffer(v, (const SQChar*)data, (SQInteger)size, "fuzz", SQFalse))) {
+        sq_pushroottable(v);
+        sq_call(v, 1, SQFalse, SQFalse);
+        sq_pop(v, 1);
+    }
+    sq_close(v);
+    return 0;
 }

@@ -80,12 +80,10 @@ Canvas::Result direct(const void* bytes, size_t length, double size) {
         EXPECT_EQ(0, FT_Init_FreeType(&library));
     }
     FT_Face face = nullptr;
-    EXPECT_EQ(0, FT_New_Memory_Face(library, static_cast<const FT_Byte*>(bytes), FT_Long(length),
-                                    0, &face));
+    EXPECT_EQ(0, FT_New_Memory_Face(library, static_cast<const FT_Byte*>(bytes), FT_Long(length), 0, &face));
     Canvas c;
     cairo_font_face_t* ff = cairo_ft_font_face_create_for_ft_face(face, 0);
-    cairo_font_face_set_user_data(ff, &faceKey, face,
-                                  [](void* f) { FT_Done_Face(static_cast<FT_Face>(f)); });
+    cairo_font_face_set_user_data(ff, &faceKey, face, [](void* f) { FT_Done_Face(static_cast<FT_Face>(f)); });
     cairo_set_font_face(c.cr, ff);
     cairo_font_face_destroy(ff);
     return c.draw(size);
@@ -110,7 +108,8 @@ void expectSame(const Canvas::Result& a, const Canvas::Result& b, const char* la
 
 TEST(CairoLinkage, OurFontconfigFunctionsAreTheOnesInTheProcess) {
     // Every fontconfig function Debian's static cairo imports, and the rest of ours.
-#define OURS(f) {#f, reinterpret_cast<void*>(&f)}
+#define OURS(f) \
+    { #f, reinterpret_cast < void*>(&f) }
     const struct {
         const char* name;
         void* ours;
@@ -141,20 +140,18 @@ TEST(CairoText, ToyTextMatchesDrawingTheFontBytesDirectly) {
     static const testfonts::Bytes book = testfonts::dejavu("DejaVuSans.ttf");
     ASSERT_FALSE(bold.empty());
     ASSERT_FALSE(book.empty());
-    FontStore::addMemoryFont(nullptr, "test-dejavu-sans-bold.ttf", bold.data(),
-                             int32_t(bold.size()), 1);
+    FontStore::addMemoryFont(nullptr, "test-dejavu-sans-bold.ttf", bold.data(), int32_t(bold.size()), 1);
     FontStore::addMemoryFont(nullptr, "test-dejavu-sans.ttf", book.data(), int32_t(book.size()), 1);
 
     const unsigned long before = vexoFcMatchCount();
-    expectSame(toy("DejaVu Sans", CAIRO_FONT_WEIGHT_BOLD, 21),
-               direct(bold.data(), bold.size(), 21), "DejaVu Sans bold");
+    expectSame(toy("DejaVu Sans", CAIRO_FONT_WEIGHT_BOLD, 21), direct(bold.data(), bold.size(), 21),
+               "DejaVu Sans bold");
     EXPECT_GT(vexoFcMatchCount(), before) << "cairo did not call our FcFontMatch";
-    expectSame(toy("DejaVu Sans", CAIRO_FONT_WEIGHT_NORMAL, 17),
-               direct(book.data(), book.size(), 17), "DejaVu Sans");
+    expectSame(toy("DejaVu Sans", CAIRO_FONT_WEIGHT_NORMAL, 17), direct(book.data(), book.size(), 17),
+               "DejaVu Sans");
 
     const Canvas::Result vera = direct(vexo::builtinFontData, size_t(vexo::builtinFontSize), 19);
-    expectSame(toy("Bitstream Vera Sans", CAIRO_FONT_WEIGHT_NORMAL, 19), vera,
-               "Bitstream Vera Sans");
+    expectSame(toy("Bitstream Vera Sans", CAIRO_FONT_WEIGHT_NORMAL, 19), vera, "Bitstream Vera Sans");
     expectSame(toy("NoSuchFamily", CAIRO_FONT_WEIGHT_NORMAL, 19), vera, "NoSuchFamily");
     expectSame(toy("", CAIRO_FONT_WEIGHT_NORMAL, 19), vera, "empty family");
 }

@@ -48,8 +48,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 40; ++i) {
         cairo_t* cr = cairo_create(surface);
         const std::string family = i % 2 ? "Bitstream Vera Sans" : "Family" + std::to_string(i);
-        cairo_select_font_face(cr, family.c_str(),
-                               i % 3 ? CAIRO_FONT_SLANT_NORMAL : CAIRO_FONT_SLANT_ITALIC,
+        cairo_select_font_face(cr, family.c_str(), i % 3 ? CAIRO_FONT_SLANT_NORMAL : CAIRO_FONT_SLANT_ITALIC,
                                i % 4 ? CAIRO_FONT_WEIGHT_NORMAL : CAIRO_FONT_WEIGHT_BOLD);
         cairo_set_font_size(cr, 9 + i);
         cairo_move_to(cr, 2, 30);

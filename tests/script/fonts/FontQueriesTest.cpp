@@ -93,16 +93,11 @@ TEST(FcPattern, GettersParseTheStoredText) {
         int value;  // what the out location holds afterwards (it starts at 7)
     } ints[] = {
         {p.get(), "size", 0, FcResultMatch, 12},  // "%d" reads the integer prefix
-        {p.get(), "weight", 0, FcResultMatch, -200},
-        {p.get(), "antialias", 0, FcResultMatch, 1},
-        {p.get(), "spaced", 0, FcResultMatch, 42},
-        {p.get(), "family", 0, FcResultNoMatch, 7},
-        {p.get(), "signs", 0, FcResultNoMatch, 7},
-        {p.get(), "huge", 0, FcResultNoMatch, 7},
-        {p.get(), "missing", 0, FcResultNoMatch, 7},
-        {p.get(), "weight", 1, FcResultNoMatch, 7},
-        {p.get(), "weight", -1, FcResultNoMatch, 7},
-        {nullptr, "weight", 0, FcResultNoMatch, 7},
+        {p.get(), "weight", 0, FcResultMatch, -200}, {p.get(), "antialias", 0, FcResultMatch, 1},
+        {p.get(), "spaced", 0, FcResultMatch, 42},   {p.get(), "family", 0, FcResultNoMatch, 7},
+        {p.get(), "signs", 0, FcResultNoMatch, 7},   {p.get(), "huge", 0, FcResultNoMatch, 7},
+        {p.get(), "missing", 0, FcResultNoMatch, 7}, {p.get(), "weight", 1, FcResultNoMatch, 7},
+        {p.get(), "weight", -1, FcResultNoMatch, 7}, {nullptr, "weight", 0, FcResultNoMatch, 7},
         {p.get(), nullptr, 0, FcResultNoMatch, 7},
     };
     for (const Case& c : ints) {
@@ -180,9 +175,9 @@ TEST(FcPattern, ReferenceCountsAndDuplicates) {
 }
 
 TEST(FcPattern, FacePointerRoundTripsThroughTwoHalves) {
-    const uint64_t pointers[] = {0x00007f1234567890ull, 0x00007fff89abcdefull,
-                                 0xffffffff80000000ull, 0x0000000180000001ull, 1, 0,
-                                 0xffffffffffffffffull};
+    const uint64_t pointers[] = {
+        0x00007f1234567890ull, 0x00007fff89abcdefull, 0xffffffff80000000ull, 0x0000000180000001ull, 1, 0,
+        0xffffffffffffffffull};
     for (uint64_t bits : pointers) {
         PatternPtr p(FcPatternCreate());
         const auto face = reinterpret_cast<FT_Face>(static_cast<uintptr_t>(bits));
@@ -240,14 +235,20 @@ TEST(FcSubstitute, DefaultsFillOnlyAbsentKeys) {
     } cases[] = {
         {"size and dpi",
          {{"size", "10"}, {"dpi", "72"}},
-         {{"size", 10}, {"dpi", 72}, {"scale", 1}, {"pixelsize", 10}, {"weight", 80},
-          {"slant", 0}, {"hinting", 1}, {"verticallayout", 0}, {"autohint", 0},
+         {{"size", 10},
+          {"dpi", 72},
+          {"scale", 1},
+          {"pixelsize", 10},
+          {"weight", 80},
+          {"slant", 0},
+          {"hinting", 1},
+          {"verticallayout", 0},
+          {"autohint", 0},
           {"hintstyle", 3}},
          {}},
         {"empty",
          {},
-         {{"size", 12}, {"scale", 1}, {"dpi", 75}, {"pixelsize", 12.5}, {"weight", 80},
-          {"hintstyle", 3}},
+         {{"size", 12}, {"scale", 1}, {"dpi", 75}, {"pixelsize", 12.5}, {"weight", 80}, {"hintstyle", 3}},
          {}},
         {"pixel size given",
          {{"pixelsize", "7"}, {"weight", "200"}, {"hintstyle", "1"}, {"hinting", "0"}},
@@ -298,13 +299,11 @@ protected:
     static void add(FontStore& store, const testfonts::Bytes& base, const std::string& family,
                     const std::string& style) {
         const testfonts::Bytes font = testfonts::renamed(base, family, style);
-        ASSERT_EQ(1, store.registerFont(family + "-" + style, font.data(), int32_t(font.size()),
-                                        true));
+        ASSERT_EQ(1, store.registerFont(family + "-" + style, font.data(), int32_t(font.size()), true));
     }
 
     // "family/style" of the face matched, or "none".
-    static std::string match(FontStore& store, const char* family, const char* weight,
-                             const char* slant) {
+    static std::string match(FontStore& store, const char* family, const char* weight, const char* slant) {
         PatternPtr p(FcPatternCreate());
         if (family) FcPatternAddString(p.get(), "family", text(family));
         if (weight) FcPatternAddString(p.get(), "weight", text(weight));
@@ -341,8 +340,8 @@ TEST_F(FcMatch, NearestWeightAndSlantWithFallbacks) {
         {store_.get(), "TestFam", nullptr, nullptr, "TestFam/Regular"},  // 80 and 0 assumed
         {store_.get(), "TestFam", "heavy", "x", "TestFam/Regular"},
         {store_.get(), "TestFam", "2147483647", "-2147483648", "TestFam/Bold"},
-        {store_.get(), "testfam BOLD", "80", "0", "TestFam/Bold"},  // the style's faces only
-        {store_.get(), "SlantFam", "0", "100", "SlantFam/Regular"},       // 180 against 200
+        {store_.get(), "testfam BOLD", "80", "0", "TestFam/Bold"},         // the style's faces only
+        {store_.get(), "SlantFam", "0", "100", "SlantFam/Regular"},        // 180 against 200
         {store_.get(), "SlantFam", "200", "100", "SlantFam/Bold Italic"},  // 220 against 0
         {store_.get(), "  BitStream VERA sans  ", "80", "0", "Bitstream Vera Sans/Roman"},
         {store_.get(), "bitstream vera sans roman", "200", "100", "Bitstream Vera Sans/Roman"},

@@ -68,10 +68,10 @@ TEST(FontStoreClassify, StyleWordsAndFlags) {
         {"Oblique", 0, 80, 110},
         {"Roman", 0, 80, 0},
         {"Condensed", 0, 80, 0},
-        {"Bold Thin", 0, 0, 0},         // table order decides, not position
-        {"Condensed", 3, 200, 100},     // flags alone
-        {"ITALIC OBLIQUE", 0, 80, 100}, // case folded; italic comes first in the table
-        {"Bolder", 0, 80, 0},           // whole words only
+        {"Bold Thin", 0, 0, 0},          // table order decides, not position
+        {"Condensed", 3, 200, 100},      // flags alone
+        {"ITALIC OBLIQUE", 0, 80, 100},  // case folded; italic comes first in the table
+        {"Bolder", 0, 80, 0},            // whole words only
         {nullptr, 0, 80, 0},
     };
     for (const Case& c : cases) {
@@ -113,8 +113,7 @@ TEST(FontStore, BuiltInFontIsRegisteredWithoutCopyAndKeepsFirstRegistration) {
     const testfonts::Bytes other = testfonts::dejavu("DejaVuSans-Bold.ttf");
     ASSERT_FALSE(other.empty());
     const size_t familiesBefore = store->families().size();
-    EXPECT_EQ(0, FontStore::addMemoryFont(nullptr, "vera.ttf", other.data(),
-                                          int32_t(other.size()), 1));
+    EXPECT_EQ(0, FontStore::addMemoryFont(nullptr, "vera.ttf", other.data(), int32_t(other.size()), 1));
     EXPECT_EQ(store->files().at("vera.ttf").data, vexo::builtinFontData);
     EXPECT_EQ(store->families().size(), familiesBefore);
     EXPECT_EQ(entriesOf(*store, "vera.ttf").size(), 2u);
@@ -131,7 +130,7 @@ TEST(FontStore, RegistrationResultsForBadInput) {
         int32_t result;
         bool registered;
     } cases[] = {
-        {"garbage", garbage, sizeof garbage, 1, 1, true},   // kept, but no faces
+        {"garbage", garbage, sizeof garbage, 1, 1, true},  // kept, but no faces
         {"garbage-nocopy", garbage, sizeof garbage, 0, 1, true},
         {"empty", garbage, 0, 1, 1, true},
         {"truncated", vexo::builtinFontData, 100, 1, 1, true},
@@ -142,8 +141,7 @@ TEST(FontStore, RegistrationResultsForBadInput) {
     };
     for (const Case& c : cases) {
         const char* label = c.name ? c.name : "(null name)";
-        EXPECT_EQ(FontStore::addMemoryFont(store.get(), c.name, c.data, c.size, c.copy), c.result)
-            << label;
+        EXPECT_EQ(FontStore::addMemoryFont(store.get(), c.name, c.data, c.size, c.copy), c.result) << label;
         if (!c.name) continue;
         EXPECT_EQ(store->files().count(c.name), c.registered ? 1u : 0u) << label;
         EXPECT_TRUE(entriesOf(*store, c.name).empty()) << label;
@@ -157,9 +155,9 @@ TEST(FontStore, RegistrationResultsForBadInput) {
 
 TEST(FontStore, CollectionOfThreeFacesGivesTwoEntriesPerFace) {
     auto store = freshStore();
-    const testfonts::Bytes ttc = testfonts::collection({testfonts::dejavu("DejaVuSans.ttf"),
-                                                        testfonts::dejavu("DejaVuSans-Bold.ttf"),
-                                                        testfonts::dejavu("DejaVuSans-Oblique.ttf")});
+    const testfonts::Bytes ttc =
+        testfonts::collection({testfonts::dejavu("DejaVuSans.ttf"), testfonts::dejavu("DejaVuSans-Bold.ttf"),
+                               testfonts::dejavu("DejaVuSans-Oblique.ttf")});
     ASSERT_EQ(1, store->registerFont("three.ttc", ttc.data(), int32_t(ttc.size()), true));
 
     auto entries = entriesOf(*store, "three.ttc");
@@ -187,8 +185,8 @@ TEST(FontStore, CopiedBytesOutliveTheCallersBuffer) {
     {
         auto bytes = std::make_unique<testfonts::Bytes>(testfonts::dejavu("DejaVuSans-Bold.ttf"));
         ASSERT_FALSE(bytes->empty());
-        ASSERT_EQ(1, FontStore::addMemoryFont(store.get(), "bold.ttf", bytes->data(),
-                                              int32_t(bytes->size()), 1));
+        ASSERT_EQ(
+            1, FontStore::addMemoryFont(store.get(), "bold.ttf", bytes->data(), int32_t(bytes->size()), 1));
         std::fill(bytes->begin(), bytes->end(), 0xEE);
     }  // freed: a store that kept the caller's pointer now reads freed memory
     FT_Face face = store->openBestFace("dejavu sans bold", 200, 0);

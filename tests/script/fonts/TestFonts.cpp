@@ -40,8 +40,7 @@ std::vector<Table> tables(const Bytes& font) {
     const uint16_t count = read16(font, 4);
     for (uint16_t i = 0; i < count; ++i) {
         const size_t at = 12 + 16 * size_t(i);
-        out.push_back({read32(font, at), read32(font, at + 4), read32(font, at + 8),
-                       read32(font, at + 12)});
+        out.push_back({read32(font, at), read32(font, at + 4), read32(font, at + 8), read32(font, at + 12)});
     }
     return out;
 }

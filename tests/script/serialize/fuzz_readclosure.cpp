@@ -14,21 +14,21 @@
 namespace {
 
 struct Input {
-  const uint8_t *data;
-  size_t size;
-  size_t pos;
+    const uint8_t* data;
+    size_t size;
+    size_t pos;
 };
 
 SQInteger read_input(SQUserPointer up, SQUserPointer p, SQInteger n) {
-  Input *in = (Input *)up;
-  size_t left = in->size - in->pos;
-  size_t take = (size_t)n < left ? (size_t)n : left;
-  memcpy(p, in->data + in->pos, take);
-  in->pos += take;
-  return (SQInteger)take;
+    Input* in = (Input*)up;
+    size_t left = in->size - in->pos;
+    size_t take = (size_t)n < left ? (size_t)n : left;
+    memcpy(p, in->data + in->pos, take);
+    in->pos += take;
+    return (SQInteger)take;
 }
 
-void quiet_print(HSQUIRRELVM, const SQChar *, ...) {}
+void quiet_print(HSQUIRRELVM, const SQChar*, ...) {}
 
 // Running arbitrary valid code can loop or grow without end, which says nothing about the reader.
 // So before a loaded program runs, every backward branch is cut (a backward jump returns, other
@@ -37,78 +37,78 @@ void quiet_print(HSQUIRRELVM, const SQChar *, ...) {}
 // Natives and default delegates are out of reach (see below). Programs outside these rules are
 // only read, not run.
 struct Budget {
-  int additions = 0;
-  bool ok = true;
+    int additions = 0;
+    bool ok = true;
 };
 
-void tame(SQFunctionProto *f, bool top, Budget &b) {
-  for (SQInteger i = 0; i < f->_ninstructions && b.ok; i++) {
-    SQInstruction &ins = f->_instructions[i];
-    switch (ins.op) {
-      case _OP_JMP:
-        if (ins._arg1 < 0) ins = SQInstruction(_OP_RETURN, 0xFF);
-        break;
-      case _OP_JNZ:
-      case _OP_JZ:
-      case _OP_AND:
-      case _OP_OR:
-      case _OP_FOREACH:
-      case _OP_PUSHTRAP:
-        if (ins._arg1 < 0) ins = SQInstruction(_OP_LINE);
-        break;
-      case _OP_POSTFOREACH:
-        if (ins._arg1 < 1) ins = SQInstruction(_OP_LINE);
-        break;
-      case _OP_CALL:
-      case _OP_TAILCALL:
-      case _OP_RESUME:
-        if (!top) b.ok = false;
-        break;
-      case _OP_DELEGATE:
-      case _OP_CLASS: b.ok = false; break;
-      case _OP_ARITH:
-      case _OP_COMPARITH:
-      case _OP_COMPARITHL:
-        if (ins._arg3 == '+' && (!top || ++b.additions > 12)) b.ok = false;
-        break;
-      default: break;
+void tame(SQFunctionProto* f, bool top, Budget& b) {
+    for (SQInteger i = 0; i < f->_ninstructions && b.ok; i++) {
+        SQInstruction& ins = f->_instructions[i];
+        switch (ins.op) {
+            case _OP_JMP:
+                if (ins._arg1 < 0) ins = SQInstruction(_OP_RETURN, 0xFF);
+                break;
+            case _OP_JNZ:
+            case _OP_JZ:
+            case _OP_AND:
+            case _OP_OR:
+            case _OP_FOREACH:
+            case _OP_PUSHTRAP:
+                if (ins._arg1 < 0) ins = SQInstruction(_OP_LINE);
+                break;
+            case _OP_POSTFOREACH:
+                if (ins._arg1 < 1) ins = SQInstruction(_OP_LINE);
+                break;
+            case _OP_CALL:
+            case _OP_TAILCALL:
+            case _OP_RESUME:
+                if (!top) b.ok = false;
+                break;
+            case _OP_DELEGATE:
+            case _OP_CLASS: b.ok = false; break;
+            case _OP_ARITH:
+            case _OP_COMPARITH:
+            case _OP_COMPARITHL:
+                if (ins._arg3 == '+' && (!top || ++b.additions > 12)) b.ok = false;
+                break;
+            default: break;
+        }
     }
-  }
-  for (SQInteger i = 0; i < f->_nfunctions && b.ok; i++) tame(_funcproto(f->_functions[i]), false, b);
+    for (SQInteger i = 0; i < f->_nfunctions && b.ok; i++) tame(_funcproto(f->_functions[i]), false, b);
 }
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  HSQUIRRELVM v = sq_open(1024);
-  sq_setprintfunc(v, quiet_print);
-  Input in{data, size, 0};
-  SQInteger top = sq_gettop(v);
-  if (SQ_SUCCEEDED(sq_readclosure(v, read_input, &in))) {
-    HSQOBJECT o;
-    sq_getstackobj(v, -1, &o);
-    Budget b;
-    tame(_funcproto(_closure(o)->_function), true, b);
-    if (b.ok) {
-      // An empty root table and emptied default delegates leave no native reachable.
-      const SQObjectType delegated[] = {OT_TABLE, OT_ARRAY, OT_STRING, OT_INTEGER, OT_FLOAT,
-                                        OT_GENERATOR, OT_CLOSURE, OT_NATIVECLOSURE, OT_THREAD,
-                                        OT_CLASS, OT_INSTANCE, OT_WEAKREF};
-      for (SQObjectType t : delegated) {
-        if (SQ_SUCCEEDED(sq_getdefaultdelegate(v, t))) {
-          sq_clear(v, -1);
-          sq_pop(v, 1);
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    HSQUIRRELVM v = sq_open(1024);
+    sq_setprintfunc(v, quiet_print);
+    Input in{data, size, 0};
+    SQInteger top = sq_gettop(v);
+    if (SQ_SUCCEEDED(sq_readclosure(v, read_input, &in))) {
+        HSQOBJECT o;
+        sq_getstackobj(v, -1, &o);
+        Budget b;
+        tame(_funcproto(_closure(o)->_function), true, b);
+        if (b.ok) {
+            // An empty root table and emptied default delegates leave no native reachable.
+            const SQObjectType delegated[] = {OT_TABLE,  OT_ARRAY,     OT_STRING,   OT_INTEGER,
+                                              OT_FLOAT,  OT_GENERATOR, OT_CLOSURE,  OT_NATIVECLOSURE,
+                                              OT_THREAD, OT_CLASS,     OT_INSTANCE, OT_WEAKREF};
+            for (SQObjectType t : delegated) {
+                if (SQ_SUCCEEDED(sq_getdefaultdelegate(v, t))) {
+                    sq_clear(v, -1);
+                    sq_pop(v, 1);
+                }
+            }
+            sq_newtable(v);
+            sq_setroottable(v);
+            sq_pushroottable(v);
+            sq_call(v, 1, SQFalse, SQFalse);
         }
-      }
-      sq_newtable(v);
-      sq_setroottable(v);
-      sq_pushroottable(v);
-      sq_call(v, 1, SQFalse, SQFalse);
+    } else if (sq_gettop(v) != top) {
+        __builtin_trap();  // a failed read must leave the stack as it was
     }
-  } else if (sq_gettop(v) != top) {
-    __builtin_trap();  // a failed read must leave the stack as it was
-  }
-  sq_settop(v, 0);
-  sq_close(v);
-  return 0;
+    sq_settop(v, 0);
+    sq_close(v);
+    return 0;
 }
