@@ -29,7 +29,8 @@ void BM_Process(benchmark::State& state) {
     // Loud noise with bursts: the gain is below -0.7 dB almost always, the adaptive stage's
     // exponential runs on nearly every sample.
     const size_t span = 1 << 16;
-    std::vector<std::vector<float>> in(channels, std::vector<float>(span + block)), out(channels, std::vector<float>(block));
+    std::vector<std::vector<float>> in(channels, std::vector<float>(span + block)),
+        out(channels, std::vector<float>(block));
     std::mt19937 rng(7);
     std::uniform_real_distribution<float> d(-1.0f, 1.0f);
     for (auto& ch : in)

@@ -8,8 +8,8 @@
 namespace {
 
 struct Program {
-  const char *name;
-  const char *source;
+    const char* name;
+    const char* source;
 };
 
 const Program kPrograms[] = {
@@ -61,39 +61,39 @@ const Program kPrograms[] = {
 };
 
 // The program's string is turned into ':=' where the dialect needs it.
-std::string Dialect(const char *src) {
-  std::string s = src;
-  for (size_t p; (p = s.find("<-")) != std::string::npos;) s.replace(p, 2, ":=");
-  return s;
+std::string Dialect(const char* src) {
+    std::string s = src;
+    for (size_t p; (p = s.find("<-")) != std::string::npos;) s.replace(p, 2, ":=");
+    return s;
 }
 
-void RunProgram(benchmark::State &state, const Program *p) {
-  HSQUIRRELVM v = sq_open(1024);
-  std::string src = Dialect(p->source);
-  if (SQ_FAILED(sq_compilebuffer(v, src.c_str(), (SQInteger)src.size(), p->name, SQFalse))) {
-    state.SkipWithError("compile failed");
-    sq_close(v);
-    return;
-  }
-  for (auto _ : state) {
-    sq_push(v, -1);
-    sq_pushroottable(v);
-    if (SQ_FAILED(sq_call(v, 1, SQTrue, SQFalse))) {
-      state.SkipWithError("run failed");
-      break;
+void RunProgram(benchmark::State& state, const Program* p) {
+    HSQUIRRELVM v = sq_open(1024);
+    std::string src = Dialect(p->source);
+    if (SQ_FAILED(sq_compilebuffer(v, src.c_str(), (SQInteger)src.size(), p->name, SQFalse))) {
+        state.SkipWithError("compile failed");
+        sq_close(v);
+        return;
     }
-    SQInteger r = 0;
-    sq_getinteger(v, -1, &r);
-    benchmark::DoNotOptimize(r);
-    sq_pop(v, 2);
-  }
-  sq_close(v);
+    for (auto _ : state) {
+        sq_push(v, -1);
+        sq_pushroottable(v);
+        if (SQ_FAILED(sq_call(v, 1, SQTrue, SQFalse))) {
+            state.SkipWithError("run failed");
+            break;
+        }
+        SQInteger r = 0;
+        sq_getinteger(v, -1, &r);
+        benchmark::DoNotOptimize(r);
+        sq_pop(v, 2);
+    }
+    sq_close(v);
 }
 
 int Register() {
-  for (const Program &p : kPrograms)
-    benchmark::RegisterBenchmark(p.name, RunProgram, &p)->Unit(benchmark::kMillisecond);
-  return 0;
+    for (const Program& p : kPrograms)
+        benchmark::RegisterBenchmark(p.name, RunProgram, &p)->Unit(benchmark::kMillisecond);
+    return 0;
 }
 int g_registered = Register();
 
