@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "EchoGuard.h"
-#include "vst3/strings.h"
+#include "vst3/Strings.h"
 
 namespace vexo {
 

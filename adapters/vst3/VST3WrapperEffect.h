@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "vexo/PluginInterface.h"
-#include "vst3/interfaces.h"
-#include "vst3/single_component_effect.h"
+#include "vst3/Interfaces.h"
+#include "vst3/SingleComponentEffect.h"
 
 namespace vexo {
 

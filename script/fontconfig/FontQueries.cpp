@@ -1,7 +1,7 @@
 // fontconfig functions called by cairo's FreeType backend, answered from the in-memory font store.
 #include "fontconfig/FontQueries.h"
 
-#include "vexo/fontstore.h"
+#include "vexo/FontStore.h"
 
 #include <charconv>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // Font store: registers font images held in memory and indexes their faces by family and style.
-#include "vexo/fontstore.h"
+#include "vexo/FontStore.h"
 
 #include FT_ERRORS_H
 

@@ -1,7 +1,7 @@
 // The table of loaders the host can drive the plug-in through; add a loader by adding a row.
 #include "HostEngine.h"
 #include "ToolkitEngine.h"
-#include "Vst3Engine.h"
+#include "VST3Engine.h"
 
 namespace vexo::host {
 namespace {

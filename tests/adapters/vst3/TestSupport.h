@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "vst3/interfaces.h"
+#include "vst3/Interfaces.h"
 #include "vst3host/HostObjects.h"
 
 namespace vexo::testing {

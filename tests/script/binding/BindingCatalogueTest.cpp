@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "binding/binding_internal.h"
+#include "binding/BindingInternal.h"
 
-#include "catalogue_expected.inc"
+#include "CatalogueExpected.inc"
 
 namespace {
 

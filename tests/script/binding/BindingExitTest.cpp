@@ -5,7 +5,7 @@
 
 #include <cairo.h>
 
-#include "vexo/cairo_binding.h"
+#include "vexo/CairoBinding.h"
 
 // Kept reachable (external linkage, so the stores stay) for leak checking in the exiting child.
 HSQUIRRELVM g_bindingExitOpenVm = nullptr;

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "binding/binding_own.h"
-#include "vexo/cairo_binding.h"
+#include "binding/BindingOwn.h"
+#include "vexo/CairoBinding.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 
 #include <unistd.h>
 
-#include "binding/binding_internal.h"
-#include "vexo/cairo_binding.h"
-#include "vexo/fontstore.h"
+#include "binding/BindingInternal.h"
+#include "vexo/CairoBinding.h"
+#include "vexo/FontStore.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // cairo's toy text reaches our fontconfig functions and draws with the store's fonts.
 #include "TestFonts.h"
 #include "fontconfig/FontQueries.h"
-#include "vexo/fontstore.h"
+#include "vexo/FontStore.h"
 
 #include <cairo.h>
 #include <dlfcn.h>

@@ -1,6 +1,6 @@
 // Process exit with fonts in use: cairo's static reset must run while the store's faces are open.
 #include "fontconfig/FontQueries.h"
-#include "vexo/fontstore.h"
+#include "vexo/FontStore.h"
 
 #include <cairo.h>
 

@@ -1,6 +1,6 @@
 // Fuzzer: arbitrary bytes as a font file and as pattern texts must never crash the store or queries.
 #include "fontconfig/FontQueries.h"
-#include "vexo/fontstore.h"
+#include "vexo/FontStore.h"
 
 #include <cstddef>
 #include <cstdint>

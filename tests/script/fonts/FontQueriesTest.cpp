@@ -1,7 +1,7 @@
 // fontconfig functions: pattern values, substitution defaults and face matching over a store.
 #include "TestFonts.h"
 #include "fontconfig/FontQueries.h"
-#include "vexo/fontstore.h"
+#include "vexo/FontStore.h"
 
 #include <gtest/gtest.h>
 

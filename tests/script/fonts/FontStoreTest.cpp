@@ -1,6 +1,6 @@
 // Font store: classification, registration results, indexing of faces and ownership of bytes.
 #include "TestFonts.h"
-#include "vexo/fontstore.h"
+#include "vexo/FontStore.h"
 
 #include <gtest/gtest.h>
 

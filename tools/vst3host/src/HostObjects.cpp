@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "vst3/strings.h"
+#include "vst3/Strings.h"
 
 namespace vexo::vst3host {
 

@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "vst3/strings.h"
+#include "vst3/Strings.h"
 
 namespace vexo::vst3host {
 

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "vst3/interfaces.h"
+#include "vst3/Interfaces.h"
 
 namespace vexo::vst3host {
 

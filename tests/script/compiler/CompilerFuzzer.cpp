@@ -4,7 +4,7 @@
 #include <string>
 
 #include "squirrel.h"
-#include "sqdump_format.h"
+#include "DumpFormat.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     HSQUIRRELVM v = sq_open(1024);

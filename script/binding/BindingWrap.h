@@ -11,7 +11,7 @@
 #include <cairo.h>
 #include <cairo-tee.h>
 
-#include "binding_internal.h"
+#include "BindingInternal.h"
 
 namespace vexo::binding {
 

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "binding_own.h"
-#include "vexo/cairo_binding.h"
-#include "vexo/fontstore.h"
+#include "BindingOwn.h"
+#include "vexo/CairoBinding.h"
+#include "vexo/FontStore.h"
 
 namespace vexo::binding {
 

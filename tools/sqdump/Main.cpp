@@ -6,7 +6,7 @@
 #include <string>
 
 #include "squirrel.h"
-#include "sqdump_format.h"
+#include "DumpFormat.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-#include "vst3/unknown.h"
+#include "vst3/Unknown.h"
 
 namespace Steinberg {
 

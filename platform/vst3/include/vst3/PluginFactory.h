@@ -4,7 +4,7 @@
 #include <atomic>
 #include <vector>
 
-#include "vst3/unknown.h"
+#include "vst3/Unknown.h"
 
 namespace Steinberg {
 

@@ -1,7 +1,7 @@
 // Records, constants and interfaces of the VST3 audio-plug-in binary interface.
 #pragma once
 
-#include "vst3/unknown.h"
+#include "vst3/Unknown.h"
 
 // Out-parameters that the published interface passes by reference are pointers here: the
 // calling convention is the same, and a host's null stays checkable.

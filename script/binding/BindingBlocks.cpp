@@ -3,9 +3,9 @@
 #include <cstring>
 #include <unordered_map>
 
-#include "binding_internal.h"
-#include "binding_own.h"
-#include "vexo/cairo_binding.h"
+#include "BindingInternal.h"
+#include "BindingOwn.h"
+#include "vexo/CairoBinding.h"
 
 namespace vexo::binding {
 namespace {

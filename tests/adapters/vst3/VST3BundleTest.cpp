@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "vexo/PluginInterface.h"
-#include "vst3/interfaces.h"
-#include "vst3/strings.h"
+#include "vst3/Interfaces.h"
+#include "vst3/Strings.h"
 #include "vst3host/HostObjects.h"
 #include "vst3host/Module.h"
 

@@ -1,6 +1,6 @@
 // Engine that drives the plug-in through its VST3 bundle: module entry, factory, component,
 // processor, parameter changes in the process call.
-#include "Vst3Engine.h"
+#include "VST3Engine.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "vexo/PluginInterface.h"
-#include "vst3/strings.h"
+#include "vst3/Strings.h"
 #include "vst3host/Module.h"
 
 namespace vexo::host {

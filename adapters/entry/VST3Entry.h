@@ -1,7 +1,7 @@
 // The bundle's VST3 entry: the factory, its class and the create function.
 #pragma once
 
-#include "vst3/plugin_factory.h"
+#include "vst3/PluginFactory.h"
 
 namespace vexo {
 

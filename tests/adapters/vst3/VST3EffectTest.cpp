@@ -12,7 +12,7 @@
 #include "FakePlugin.h"
 #include "TestSupport.h"
 #include "VST3WrapperEffect.h"
-#include "vst3/strings.h"
+#include "vst3/Strings.h"
 
 namespace {
 

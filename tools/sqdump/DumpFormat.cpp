@@ -1,5 +1,5 @@
 // Listing of function prototypes for the bytecode dump tool and the compiler tests.
-#include "sqdump_format.h"
+#include "DumpFormat.h"
 
 #include <cstring>
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "squirrel.h"
-#include "sqdump_format.h"
+#include "DumpFormat.h"
 #include "sqfuncproto.h"
 
 // Readable, CTest-safe test-name suffixes for table rows.

@@ -1,12 +1,12 @@
 // Exported VST3 module entry points and the process-wide factory.
-#include "Vst3Entry.h"
+#include "VST3Entry.h"
 
 #include <cstring>
 #include <mutex>
 #include <new>
 
 #include "VST3WrapperEffect.h"
-#include "vst3/strings.h"
+#include "vst3/Strings.h"
 
 #define VEXO_EXPORT extern "C" __attribute__((visibility("default")))
 

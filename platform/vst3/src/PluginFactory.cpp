@@ -1,5 +1,5 @@
 // Plug-in factory: class records, instance creation and reference counting.
-#include "vst3/plugin_factory.h"
+#include "vst3/PluginFactory.h"
 
 #include <cstring>
 #include <new>

@@ -1,7 +1,7 @@
 // Compile errors, statement-separator quirks and error positions, matching the reference outputs.
 #include <string>
 
-#include "compiler_fixture.h"
+#include "CompilerFixture.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // Buses, parameters, setup and interface queries shared by single-component VST3 effects.
-#include "vst3/single_component_effect.h"
+#include "vst3/SingleComponentEffect.h"
 
 #include <bit>
 #include <cstring>
 
-#include "vst3/strings.h"
+#include "vst3/Strings.h"
 
 namespace Steinberg {
 namespace Vst {

@@ -1,7 +1,7 @@
 // The catalogue of natives and constants, in registration order.
 #include <type_traits>
 
-#include "binding_own.h"
+#include "BindingOwn.h"
 
 namespace vexo::binding {
 namespace {

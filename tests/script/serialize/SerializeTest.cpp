@@ -8,7 +8,7 @@
 
 #include <unistd.h>
 
-#include "stream_support.h"
+#include "StreamSupport.h"
 
 // Engine internals, only to observe loaded prototypes and count live objects.
 #include "sqpcheader.h"

@@ -4,7 +4,7 @@
 #include <atomic>
 #include <vector>
 
-#include "vst3/interfaces.h"
+#include "vst3/Interfaces.h"
 
 namespace Steinberg {
 namespace Vst {

@@ -2,10 +2,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "binding_own.h"
-#include "vexo/cairo_binding.h"
+#include "BindingOwn.h"
+#include "vexo/CairoBinding.h"
 #include "fontconfig/FontQueries.h"
-#include "vexo/fontstore.h"
+#include "vexo/FontStore.h"
 
 namespace vexo::binding {
 

@@ -2,7 +2,7 @@
 #ifndef VEXO_BINDING_OWN_H
 #define VEXO_BINDING_OWN_H
 
-#include "binding_wrap.h"
+#include "BindingWrap.h"
 
 namespace vexo::binding::own {
 

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "compiler_fixture.h"
+#include "CompilerFixture.h"
 #include "sqclocale.h"
 #include "sqobject.h"
 #include "sqstring.h"

@@ -2,7 +2,7 @@
 #include <cstring>
 #include <string>
 
-#include "compiler_fixture.h"
+#include "CompilerFixture.h"
 #include "sqobject.h"
 #include "sqstring.h"
 
