@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include "../support/HostRunner.h"
@@ -121,6 +122,17 @@ TEST_F(VexoHost, ErrorsLeaveNoOutput) {
         {"in.wav out.wav Threshold=loud", "cannot read 'loud' as a value of Threshold"},
         {"in.wav out.wav Threshold=-6parsecs", "cannot read '-6parsecs'"},
         {"in.wav out.wav A.Release=Yes", "cannot read 'Yes' as a value of A.Release"},
+        // The plug-in would read these as some number; on a command line they are mistakes.
+        {"in.wav out.wav Threshold=nan", "cannot read 'nan' as a value of Threshold"},
+        {"in.wav out.wav Ceiling=inf", "cannot read 'inf' as a value of Ceiling"},
+        {"in.wav out.wav Threshold=1e999dB", "cannot read '1e999dB'"},
+        {"in.wav out.wav Release=-inf", "cannot read '-inf' as a value of Release"},
+        {"in.wav out.wav Threshold=", "cannot read '' as a value of Threshold"},
+        {"in.wav out.wav 'Release=  '", "cannot read '' as a value of Release"},
+        {"in.wav out.wav Threshold=0x10", "cannot read '0x10'"},
+        {"in.wav out.wav Ceiling=-0x1p3dB", "cannot read '-0x1p3dB'"},
+        {"--list Threshold=nan", "cannot read 'nan' as a value of Threshold"},
+        {"--list Gain=3", "unknown parameter 'Gain'"},
         {"three.wav out.wav", "unsupported channel count 3"},
         {"in.wav out.wav --block 0", "bad block size"},
         {"in.wav out.wav --frobnicate", "unknown option"},
@@ -134,4 +146,44 @@ TEST_F(VexoHost, ErrorsLeaveNoOutput) {
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
         EXPECT_EQ(files(), (std::vector<std::string>{"in.wav", "three.wav"})) << c.args;
     }
+}
+
+TEST_F(VexoHost, ListShowsTheSettingsGivenWithIt) {
+    // "-inf" is the decibel kind's word for silence: the bottom of the range.
+    const HostRun r = runHost(dir_, "--list Threshold=-inf Release=50 a.release=on");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "Threshold (thresh) = -30.0dB\n"
+              "Ceiling (ceiling) = 0.0dB\n"
+              "Release (release) = 50.0ms\n"
+              "A.Release (adaptRelease) = On\n");
+    EXPECT_EQ(files(), std::vector<std::string>{});
+}
+
+TEST_F(VexoHost, NonFiniteInputSamplesAreCountedApartFromThePeak) {
+    Wav in = testSignal(2, 2000);
+    for (float& x : in.frames) x *= 0.25f;
+    const float inf = std::numeric_limits<float>::infinity();
+    in.frames[100] = std::numeric_limits<float>::quiet_NaN();
+    in.frames[801] = inf;
+    in.frames[3999] = -inf;
+    writeWav(dir_ / "in.wav", in, SF_FORMAT_FLOAT);
+    double peak = 0;
+    for (float x : in.frames)
+        if (std::isfinite(x)) peak = std::max(peak, std::fabs(static_cast<double>(x)));
+    char line[128];
+    std::snprintf(line, sizeof line,
+                  "  input peak:  %+.2f dBFS\n  non-finite:  3 input samples (NaN or infinite, not in the "
+                  "input peak)\n  output peak: ",
+                  20 * std::log10(peak));
+    for (const char* loader : {"vst3", "toolkit"}) {
+        const HostRun r = runHost(dir_, std::string("--loader ") + loader + " in.wav out.wav");
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find(line), std::string::npos) << loader << "\n" << r.out;
+    }
+    // A clean input says nothing of it.
+    writeWav(dir_ / "clean.wav", testSignal(1, 500), SF_FORMAT_FLOAT);
+    const HostRun clean = runHost(dir_, "clean.wav");
+    ASSERT_EQ(clean.status, 0) << clean.err;
+    EXPECT_EQ(clean.out.find("non-finite"), std::string::npos) << clean.out;
 }

@@ -1,18 +1,17 @@
 // vexo-host: a command-line stand-in for an audio workstation that drives the Vexo Limiter plug-in
 // over a WAV file (or a built-in example) and reports levels, latency and parameter settings.
-#include <cctype>
-#include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "ExampleSignal.h"
 #include "HostEngine.h"
+#include "OutputFile.h"
+#include "ParameterText.h"
 #include "Render.h"
+#include "StateFile.h"
 #include "WavFiles.h"
 
 using namespace vexo::host;
@@ -54,19 +53,14 @@ void usage(FILE* to) {
                  kDefaultExampleOutput, loaders.c_str());
 }
 
+bool fail(std::string* error, const std::string& message) {
+    *error = message;
+    return false;
+}
+
 [[noreturn]] void fail(const std::string& message) {
     std::fprintf(stderr, "vexo-host: %s\n", message.c_str());
     std::exit(1);
-}
-
-std::string lower(std::string s) {
-    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
-std::string trim(const std::string& s) {
-    size_t b = s.find_first_not_of(" \t"), e = s.find_last_not_of(" \t");
-    return b == std::string::npos ? "" : s.substr(b, e - b + 1);
 }
 
 Options parseArguments(int argc, char** argv) {
@@ -112,7 +106,7 @@ Options parseArguments(int argc, char** argv) {
         } else if (a.size() > 1 && a[0] == '-' && a.find('=') == std::string::npos) {
             fail("unknown option '" + a + "' (see --help)");
         } else if (const size_t eq = a.find('='); eq != std::string::npos) {
-            o.assignments.emplace_back(trim(a.substr(0, eq)), trim(a.substr(eq + 1)));
+            o.assignments.emplace_back(trimBlanks(a.substr(0, eq)), trimBlanks(a.substr(eq + 1)));
         } else {
             positional.push_back(a);
         }
@@ -128,34 +122,12 @@ Options parseArguments(int argc, char** argv) {
             o.output = kDefaultExampleOutput;
         } else {
             std::string stem = o.input;
-            if (stem.size() > 4 && lower(stem.substr(stem.size() - 4)) == ".wav")
+            if (stem.size() > 4 && lowerCase(stem.substr(stem.size() - 4)) == ".wav")
                 stem.resize(stem.size() - 4);
             o.output = stem + "-limited.wav";
         }
     }
     return o;
-}
-
-int findParameter(HostEngine& engine, const std::string& name) {
-    const std::string want = lower(name);
-    for (int i = 0; i < engine.parameterCount(); ++i)
-        if (lower(engine.parameterName(i)) == want || lower(engine.parameterId(i)) == want) return i;
-    return -1;
-}
-
-// The plug-in's parser reads the leading number; the host also insists that only the
-// parameter's own unit follows it, so "-6x" is refused instead of silently read as -6.
-bool applyAssignment(HostEngine& engine, int index, const std::string& text) {
-    const char* begin = text.c_str();
-    char* end = nullptr;
-    std::strtod(begin, &end);
-    if (end != begin) {
-        const std::string unitText = engine.parameterText(index), bare = engine.parameterEditText(index);
-        const std::string unit = unitText.size() >= bare.size() ? unitText.substr(bare.size()) : "";
-        const std::string rest = trim(end);
-        if (!rest.empty() && lower(rest) != lower(unit)) return false;
-    }
-    return engine.setParameterFromText(index, text);
 }
 
 const char* formatName(SampleFormat f) {
@@ -164,27 +136,52 @@ const char* formatName(SampleFormat f) {
                                       : "24-bit PCM";
 }
 
-}  // namespace
+// Checks every output before any work is done: none may replace a file that the run reads.
+bool prepareOutputs(const Options& o, std::unique_ptr<OutputFile>* wav, std::unique_ptr<OutputFile>* state,
+                    std::string* error) {
+    if (!(*wav = OutputFile::prepare(o.output, error))) return false;
+    if (!o.saveState.empty() && !(*state = OutputFile::prepare(o.saveState, error))) return false;
+    for (const OutputFile* out : {wav->get(), state->get()}) {
+        if (!out) continue;
+        if (!o.input.empty() && out->isFile(o.input))
+            return fail(error, "'" + out->path() + "' is the input file");
+        // Saving over the state just loaded is how a preset is updated; the WAV may not replace it.
+        if (out == wav->get() && !o.loadState.empty() && out->isFile(o.loadState))
+            return fail(error, "'" + out->path() + "' is the state file given to --load-state");
+    }
+    if (*state && !(*state)->streamed() && (*state)->sameTarget(**wav))
+        return fail(error, "the state and the output would be the same file '" + o.saveState + "'");
+    return true;
+}
 
-int main(int argc, char** argv) {
-    Options o = parseArguments(argc, argv);
-    std::string error;
-    std::unique_ptr<HostEngine> engine = createEngine(o.engine, &error);
-    if (!engine) fail(error);
+void printReport(HostEngine& engine, const Options& o, const std::string& inputLabel,
+                 const AudioSource& source, const RenderStats& stats) {
+    std::printf("%s\n", engine.name().c_str());
+    std::printf("  input:       %s (%.0f Hz, %d channel%s, %lld frames, %.3f s)\n", inputLabel.c_str(),
+                source.sampleRate(), source.channels(), source.channels() == 1 ? "" : "s",
+                static_cast<long long>(stats.frames),
+                static_cast<double>(stats.frames) / source.sampleRate());
+    std::printf("  output:      %s (%s)\n", o.output.c_str(), formatName(o.format));
+    std::printf("  latency:     %d samples (compensated: the output lines up with the input)\n",
+                stats.latency);
+    for (int i = 0; i < engine.parameterCount(); ++i)
+        std::printf("  %-12s %s\n", (engine.parameterName(i) + ":").c_str(), engine.parameterText(i).c_str());
+    std::printf("  input peak:  %s\n", formatDbfs(stats.inputPeak).c_str());
+    if (stats.nonFiniteInputs > 0)
+        std::printf("  non-finite:  %lld input sample%s (NaN or infinite, not in the input peak)\n",
+                    static_cast<long long>(stats.nonFiniteInputs), stats.nonFiniteInputs == 1 ? "" : "s");
+    std::printf("  output peak: %s\n", formatDbfs(stats.outputPeak).c_str());
+}
+
+// Fails with the message in error; every file of the run is left as it was.
+bool run(const Options& o, std::string* error) {
+    std::unique_ptr<HostEngine> engine = createEngine(o.engine, error);
+    if (!engine) return false;
 
     if (!o.loadState.empty()) {
-        std::ifstream in(o.loadState, std::ios::binary);
-        if (!in) fail("cannot open '" + o.loadState + "'");
-        const std::vector<uint8_t> state((std::istreambuf_iterator<char>(in)),
-                                         std::istreambuf_iterator<char>());
-        if (!engine->loadState(state, &error)) fail(o.loadState + ": " + error);
-    }
-
-    if (o.list) {
-        for (int i = 0; i < engine->parameterCount(); ++i)
-            std::printf("%s (%s) = %s\n", engine->parameterName(i).c_str(), engine->parameterId(i).c_str(),
-                        engine->parameterText(i).c_str());
-        return 0;
+        std::vector<uint8_t> state;
+        if (!readStateFile(o.loadState, &state, error)) return false;
+        if (!engine->loadState(state, error)) return fail(error, o.loadState + ": " + *error);
     }
     for (const auto& [name, text] : o.assignments) {
         const int index = findParameter(*engine, name);
@@ -192,48 +189,55 @@ int main(int argc, char** argv) {
             std::string known;
             for (int i = 0; i < engine->parameterCount(); ++i)
                 known += (i ? ", " : "") + engine->parameterName(i);
-            fail("unknown parameter '" + name + "' (known: " + known + ")");
+            return fail(error, "unknown parameter '" + name + "' (known: " + known + ")");
         }
-        if (!applyAssignment(*engine, index, text))
-            fail("cannot read '" + text + "' as a value of " + engine->parameterName(index));
+        if (!applyParameterText(*engine, index, text))
+            return fail(error, "cannot read '" + text + "' as a value of " + engine->parameterName(index));
     }
+    if (o.list) {
+        for (int i = 0; i < engine->parameterCount(); ++i)
+            std::printf("%s (%s) = %s\n", engine->parameterName(i).c_str(), engine->parameterId(i).c_str(),
+                        engine->parameterText(i).c_str());
+        return true;
+    }
+
+    std::unique_ptr<OutputFile> wavFile, stateFile;
+    if (!prepareOutputs(o, &wavFile, &stateFile, error)) return false;
 
     std::unique_ptr<AudioSource> source =
-        o.input.empty() ? createExampleSource() : openWavSource(o.input, &error);
-    if (!source) fail(error);
+        o.input.empty() ? createExampleSource() : openWavSource(o.input, error);
+    if (!source) return false;
     const std::string inputLabel = o.input.empty() ? "built-in example" : o.input;
-    if (!engine->start(source->sampleRate(), source->channels(), o.blockSize, &error))
-        fail(inputLabel + ": " + error);
+    if (!engine->start(source->sampleRate(), source->channels(), o.blockSize, error))
+        return fail(error, inputLabel + ": " + *error);
 
     std::unique_ptr<WavSink> sink =
-        createWavSink(o.output, source->channels(), source->sampleRate(), o.format, &error);
-    if (!sink) fail(error);
+        createWavSink(*wavFile, source->channels(), source->sampleRate(), o.format, error);
+    if (!sink) return false;
     RenderStats stats;
-    // fail() exits without unwinding, so the unfinished file is removed here first.
-    if (!render(*engine, *source, *sink, o.blockSize, &stats, &error) || !sink->commit(&error)) {
-        sink.reset();
-        fail(error);
-    }
-    if (!o.saveState.empty()) {
+    if (!render(*engine, *source, *sink, o.blockSize, &stats, error) || !sink->finish(error)) return false;
+    if (stateFile) {
         std::vector<uint8_t> state;
-        if (!engine->saveState(&state, &error)) fail(error);
-        std::ofstream out(o.saveState, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(state.data()), static_cast<std::streamsize>(state.size()));
-        if (!out.flush()) fail("cannot write '" + o.saveState + "'");
+        if (!engine->saveState(&state, error) || stateFile->open(error) < 0 ||
+            !stateFile->write(state.data(), state.size(), error))
+            return false;
     }
+    // Only now, with everything written, does any of it take the place of what was there.
+    if (!commitAll({wavFile.get(), stateFile.get()}, error)) return false;
 
-    std::printf("%s\n", engine->name().c_str());
-    std::printf("  input:       %s (%.0f Hz, %d channel%s, %lld frames, %.3f s)\n", inputLabel.c_str(),
-                source->sampleRate(), source->channels(), source->channels() == 1 ? "" : "s",
-                static_cast<long long>(stats.frames),
-                static_cast<double>(stats.frames) / source->sampleRate());
-    std::printf("  output:      %s (%s)\n", o.output.c_str(), formatName(o.format));
-    std::printf("  latency:     %d samples (compensated: the output lines up with the input)\n",
-                stats.latency);
-    for (int i = 0; i < engine->parameterCount(); ++i)
-        std::printf("  %-12s %s\n", (engine->parameterName(i) + ":").c_str(),
-                    engine->parameterText(i).c_str());
-    std::printf("  input peak:  %s\n", formatDbfs(stats.inputPeak).c_str());
-    std::printf("  output peak: %s\n", formatDbfs(stats.outputPeak).c_str());
+    printReport(*engine, o, inputLabel, *source, stats);
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // A reader that goes away or a file-size limit makes a write fail with an error, which the host
+    // reports and cleans up after, instead of killing it with a temporary file left behind.
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
+    const Options o = parseArguments(argc, argv);
+    std::string error;
+    if (!run(o, &error)) fail(error);
     return 0;
 }

@@ -46,7 +46,12 @@ bool render(HostEngine& engine, AudioSource& source, AudioSink& sink, int blockS
             for (int c = 0; c < channels; ++c) {
                 const float x = interleaved[f * channels + c];
                 in[c][f] = x;
-                if (!ended) stats->inputPeak = std::max(stats->inputPeak, std::fabs(static_cast<double>(x)));
+                if (ended) continue;
+                // A NaN would vanish from the peak and an infinity swamp it; they are counted apart.
+                if (std::isfinite(x))
+                    stats->inputPeak = std::max(stats->inputPeak, std::fabs(static_cast<double>(x)));
+                else
+                    ++stats->nonFiniteInputs;
             }
         engine.process(inPtr.data(), outPtr.data(), static_cast<int>(n));
 

@@ -24,8 +24,9 @@ public:
 };
 
 struct RenderStats {
-    double inputPeak = 0.0;   // linear
-    double outputPeak = 0.0;  // linear
+    double inputPeak = 0.0;       // linear, of the finite input samples
+    double outputPeak = 0.0;      // linear
+    int64_t nonFiniteInputs = 0;  // NaN and infinite input samples
     int64_t frames = 0;
     int latency = 0;
 };

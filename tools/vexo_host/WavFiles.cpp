@@ -1,10 +1,7 @@
-// libsndfile-backed WAV reader and all-or-nothing WAV writer.
+// libsndfile-backed WAV reader and writer.
 #include "WavFiles.h"
 
 #include <sndfile.h>
-#include <unistd.h>
-
-#include <cstdio>
 
 namespace vexo::host {
 namespace {
@@ -28,34 +25,26 @@ private:
 
 class SndSink final : public WavSink {
 public:
-    SndSink(SNDFILE* file, std::string temp, std::string path)
-        : file_(file), temp_(std::move(temp)), path_(std::move(path)) {}
+    SndSink(SNDFILE* file, std::string path) : file_(file), path_(std::move(path)) {}
     ~SndSink() override {
         if (file_) sf_close(file_);
-        if (!committed_) std::remove(temp_.c_str());
     }
     bool write(const float* interleaved, int64_t frames) override {
         return sf_writef_float(file_, interleaved, frames) == frames;
     }
-    bool commit(std::string* error) override {
+    bool finish(std::string* error) override {
         const int rc = sf_close(file_);
         file_ = nullptr;
         if (rc != 0) {
             *error = "cannot finish '" + path_ + "'";
             return false;
         }
-        if (std::rename(temp_.c_str(), path_.c_str()) != 0) {
-            *error = "cannot write '" + path_ + "'";
-            return false;
-        }
-        committed_ = true;
         return true;
     }
 
 private:
     SNDFILE* file_;
-    std::string temp_, path_;
-    bool committed_ = false;
+    std::string path_;
 };
 
 }  // namespace
@@ -70,24 +59,26 @@ std::unique_ptr<AudioSource> openWavSource(const std::string& path, std::string*
     return std::make_unique<SndSource>(file, info);
 }
 
-std::unique_ptr<WavSink> createWavSink(const std::string& path, int channels, double rate,
-                                       SampleFormat format, std::string* error) {
+std::unique_ptr<WavSink> createWavSink(OutputFile& output, int channels, double rate, SampleFormat format,
+                                       std::string* error) {
     SF_INFO info{};
     info.channels = channels;
     info.samplerate = static_cast<int>(rate);
     info.format = SF_FORMAT_WAV | (format == SampleFormat::Float32 ? SF_FORMAT_FLOAT
                                    : format == SampleFormat::Pcm16 ? SF_FORMAT_PCM_16
                                                                    : SF_FORMAT_PCM_24);
-    const std::string temp = path + ".partial-" + std::to_string(getpid());
-    SNDFILE* file = sf_open(temp.c_str(), SFM_WRITE, &info);
+    const int fd = output.open(error);
+    if (fd < 0) return nullptr;
+    // The descriptor stays the output's: it flushes and commits the file after libsndfile is done.
+    SNDFILE* file = sf_open_fd(fd, SFM_WRITE, &info, SF_FALSE);
     if (!file) {
-        *error = "cannot create '" + path + "': " + sf_strerror(nullptr);
+        *error = "cannot create '" + output.path() + "': " + sf_strerror(nullptr);
         return nullptr;
     }
     sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
     // The PEAK chunk carries a wall-clock timestamp; without it the same render gives the same file.
     sf_command(file, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
-    return std::make_unique<SndSink>(file, temp, path);
+    return std::make_unique<SndSink>(file, output.path());
 }
 
 }  // namespace vexo::host
