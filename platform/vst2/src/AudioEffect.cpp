@@ -145,8 +145,16 @@ VstInt32 AudioEffect::getChunk(void** data, bool) {
     return 0;
 }
 
+// A bad index gives the host an empty text without asking the operation.
+VstIntPtr AudioEffect::parameterText(void* ptr, std::size_t hostBytes, VstInt32 index,
+                                     void (AudioEffect::*operation)(VstInt32, char*)) {
+    return writeHostText(ptr, hostBytes, [&](char* text) {
+        if (validParameter(&cEffect, index)) (this->*operation)(index, text);
+        return 0;
+    });
+}
+
 VstIntPtr AudioEffect::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) {
-    const bool parameter = validParameter(&cEffect, index);
     switch (opcode) {
         case effOpen: open(); return 0;
         case effClose: close(); return 0;
@@ -163,20 +171,11 @@ VstIntPtr AudioEffect::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr val
                 return 0;
             });
         case effGetParamLabel:
-            return writeHostText(ptr, kHostParamLabelBytes, [&](char* text) {
-                if (parameter) getParameterLabel(index, text);
-                return 0;
-            });
+            return parameterText(ptr, kHostParamLabelBytes, index, &AudioEffect::getParameterLabel);
         case effGetParamDisplay:
-            return writeHostText(ptr, kHostParamDisplayBytes, [&](char* text) {
-                if (parameter) getParameterDisplay(index, text);
-                return 0;
-            });
+            return parameterText(ptr, kHostParamDisplayBytes, index, &AudioEffect::getParameterDisplay);
         case effGetParamName:
-            return writeHostText(ptr, kHostParamNameBytes, [&](char* text) {
-                if (parameter) getParameterName(index, text);
-                return 0;
-            });
+            return parameterText(ptr, kHostParamNameBytes, index, &AudioEffect::getParameterName);
         case effSetSampleRate:
             // A NaN or non-positive rate would poison every filter downstream.
             if (std::isfinite(opt) && opt > 0.0f) setSampleRate(opt);

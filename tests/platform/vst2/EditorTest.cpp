@@ -19,14 +19,7 @@ protected:
         editor = new RecordingEditor(&fx, &log);
         fx.setEditor(editor);
     }
-    std::string joined() const {
-        std::string all;
-        for (const std::string& line : log) {
-            if (!all.empty()) all += ' ';
-            all += line;
-        }
-        return all;
-    }
+    std::string joined() const { return vst2test::joinLines(log); }
     RecordingEffect fx;
     RecordingEditor* editor = nullptr;
     std::vector<std::string> log;

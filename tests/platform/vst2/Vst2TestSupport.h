@@ -21,6 +21,16 @@ std::string cat(const Parts&... parts) {
     return text.str();
 }
 
+// A log as one line, entries separated by blanks.
+inline std::string joinLines(const std::vector<std::string>& lines) {
+    std::string all;
+    for (const std::string& line : lines) {
+        if (!all.empty()) all += ' ';
+        all += line;
+    }
+    return all;
+}
+
 struct HostCall {
     AEffect* effect;
     VstInt32 opcode;
@@ -87,14 +97,7 @@ public:
     VstSpeakerArrangement* arrangementAnswer = nullptr;
 
     std::string lastLine() const { return log.empty() ? "" : log.back(); }
-    std::string joined() const {
-        std::string all;
-        for (const std::string& line : log) {
-            if (!all.empty()) all += ' ';
-            all += line;
-        }
-        return all;
-    }
+    std::string joined() const { return joinLines(log); }
 
     void open() override { note("open"); }
     void close() override { note("close"); }

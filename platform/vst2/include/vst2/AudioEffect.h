@@ -2,6 +2,7 @@
 // operations and wraps the host callback.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 
 #include "vst2/AEffect.h"
@@ -106,6 +107,9 @@ protected:
     bool isFlagSet(VstInt32 flag) const { return (cEffect.flags & flag) != 0; }
 
 private:
+    VstIntPtr parameterText(void* ptr, std::size_t hostBytes, VstInt32 index,
+                            void (AudioEffect::*operation)(VstInt32, char*));
+
     AEffect cEffect{};
     audioMasterCallback audioMaster;
     std::unique_ptr<AEffEditor> editor;
