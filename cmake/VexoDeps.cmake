@@ -28,13 +28,10 @@ target_include_directories(vexo_drawing_headers SYSTEM INTERFACE
   ${VEXO_CAIRO_INCLUDE} ${VEXO_PIXMAN_INCLUDE} ${VEXO_FREETYPE_INCLUDE})
 
 # Links an executable or shared module with the static drawing stack and our fontconfig
-# functions (an object library, so every executable carries its own copy).
+# functions (an object library linked directly, so every executable carries its own copy,
+# together with the font store they answer from).
 function(vexo_link_drawing target)
-  if(TARGET script_fontconfig)
-    target_sources(${target} PRIVATE $<TARGET_OBJECTS:script_fontconfig>)
-    target_include_directories(${target} PRIVATE $<TARGET_PROPERTY:script_fontconfig,INCLUDE_DIRECTORIES>)
-  endif()
-  target_link_libraries(${target} PRIVATE vexo_drawing_headers
+  target_link_libraries(${target} PRIVATE script_fontconfig vexo_drawing_headers
     ${VEXO_CAIRO_A} ${VEXO_PIXMAN_A} ${VEXO_FREETYPE_A} ${VEXO_PNG_A} ${VEXO_Z_A}
     ${VEXO_BROTLIDEC_A} ${VEXO_BROTLICOMMON_A}
     Threads::Threads m dl)

@@ -4,7 +4,7 @@
 
 #include "BindingOwn.h"
 #include "vexo/CairoBinding.h"
-#include "fontconfig/FontQueries.h"
+#include "FontQueries.h"
 #include "vexo/FontStore.h"
 
 namespace vexo::binding {

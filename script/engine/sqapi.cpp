@@ -909,6 +909,11 @@ void sq_setreleasehook(HSQUIRRELVM v, SQInteger idx, SQRELEASEHOOK hook) {
 
 void sq_setcompilererrorhandler(HSQUIRRELVM v, SQCOMPILERERROR f) { _ss(v)->_compilererrorhandler = f; }
 
+void sq_setembedloader(HSQUIRRELVM v, SQEMBEDLOADER loader, SQUserPointer up) {
+    _ss(v)->_embedloader = loader;
+    _ss(v)->_embedloaderup = up;
+}
+
 SQRESULT sq_getattributes(HSQUIRRELVM v, SQInteger idx) {
     SQObjectPtr* o = NULL;
     _GETSAFE_OBJ(v, idx, OT_CLASS, o);

@@ -6,7 +6,7 @@
 
 #include "sqclocale.h"
 #include "sqobject.h"
-#include "sqstdio.h"
+#include "sqstate.h"
 
 namespace {
 
@@ -556,21 +556,20 @@ SQInteger SQLexer::ReadEmbed() {
     SQInteger tok = Lex();
     _inembed = false;
     if (tok != TK_STRING_LITERAL) Error("expected file name after embed");
-    SQFILE f = sqstd_fopen(&_longstr[0], "rb");
-    if (!f) Error("embed: file not found");
-    SQInteger size = -1;
-    if (sqstd_fseek(f, 0, SQ_SEEK_END) == 0) {
-        size = sqstd_ftell(f);
-        if (sqstd_fseek(f, 0, SQ_SEEK_SET) != 0) size = -1;
-    }
-    if (size < 0) {
-        sqstd_fclose(f);
+    // Files come through the loader the embedding program installed; the engine opens none.
+    SQEMBEDLOADER load = _sharedstate->_embedloader;
+    SQUserPointer data = nullptr;
+    SQInteger size = 0;
+    if (load == nullptr || SQ_FAILED(load(_sharedstate->_embedloaderup, &_longstr[0], &data, &size)))
+        Error("embed: file not found");
+    if (size < 0 || (size > 0 && data == nullptr)) {
+        if (data != nullptr) sq_free(data, 0);
         Error("embed: file not found");
     }
+    // The loader's buffer is freed before anything can abort the compilation.
     _longstr.assign((size_t)size, '\0');
-    SQInteger got = size > 0 ? sqstd_fread(_longstr.data(), 1, size, f) : 0;
-    sqstd_fclose(f);
-    if (got != size) Error("embed: file not found");  // unreadable, e.g. a directory
+    if (size > 0) std::memcpy(_longstr.data(), data, (size_t)size);
+    if (data != nullptr) sq_free(data, (SQUnsignedInteger)size);
     _nvalue = size;
     _svalue = _longstr.data();
     return TK_EMBED_DATA;

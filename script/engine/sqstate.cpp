@@ -22,6 +22,8 @@ SQObjectPtr _minusone_((SQInteger)-1);
 SQSharedState::SQSharedState() {
     _compilererrorhandler = NULL;
     _printfunc = NULL;
+    _embedloader = NULL;
+    _embedloaderup = NULL;
     _debuginfo = false;
     _notifyallexceptions = false;
     _totalnativecalls = 0;

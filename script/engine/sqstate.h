@@ -95,6 +95,8 @@ public:
 
     SQCOMPILERERROR _compilererrorhandler;
     SQPRINTFUNCTION _printfunc;
+    SQEMBEDLOADER _embedloader;
+    SQUserPointer _embedloaderup;
     bool _debuginfo;
     bool _notifyallexceptions;
     // VM re-entries in progress across every VM of this state (bounds C stack use).

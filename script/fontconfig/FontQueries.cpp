@@ -1,5 +1,5 @@
 // fontconfig functions called by cairo's FreeType backend, answered from the in-memory font store.
-#include "fontconfig/FontQueries.h"
+#include "FontQueries.h"
 
 #include "vexo/FontStore.h"
 

@@ -330,8 +330,35 @@ static const SQRegFunction iolib_funcs[] = {
     {_SC("writeclosuretofile"), _g_io_writeclosuretofile, 3, _SC(".sc")},
     {0, 0, 0, 0}};
 
+namespace {
+
+// The compiler's `embed` reads files through this, relative to the current directory.
+SQRESULT LoadEmbedFile(SQUserPointer, const SQChar* filename, SQUserPointer* data, SQInteger* size) {
+    SQFILE f = sqstd_fopen(filename, "rb");
+    if (!f) return SQ_ERROR;
+    SQInteger n = -1;
+    if (sqstd_fseek(f, 0, SQ_SEEK_END) == 0) {
+        n = sqstd_ftell(f);
+        if (sqstd_fseek(f, 0, SQ_SEEK_SET) != 0) n = -1;
+    }
+    SQUserPointer buf = n > 0 ? sq_malloc((SQUnsignedInteger)n) : nullptr;
+    // A directory opens but neither measures nor reads.
+    const bool ok = n == 0 || (n > 0 && buf != nullptr && sqstd_fread(buf, 1, n, f) == n);
+    sqstd_fclose(f);
+    if (!ok) {
+        if (buf != nullptr) sq_free(buf, (SQUnsignedInteger)n);
+        return SQ_ERROR;
+    }
+    *data = buf;
+    *size = n;
+    return SQ_OK;
+}
+
+}  // namespace
+
 SQRESULT sqstd_register_iolib(HSQUIRRELVM v) {
     SQInteger top = sq_gettop(v);
+    sq_setembedloader(v, &LoadEmbedFile, nullptr);
     declare_stream(v, _SC("file"), (SQUserPointer)(uintptr_t)SQSTD_FILE_TYPE_TAG, _SC("std_file"),
                    _file_methods, iolib_funcs);
     sq_pushstring(v, _SC("stdout"), -1);

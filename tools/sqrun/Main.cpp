@@ -7,30 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "squirrel.h"
+#include "sqclocale.h"
 #include "sqstdaux.h"
-#if __has_include("sqstdblob.h")
 #include "sqstdblob.h"
-#define HAVE_BLOBLIB 1
-#endif
-#if __has_include("sqstdio.h")
 #include "sqstdio.h"
-#define HAVE_IOLIB 1
-#endif
-#if __has_include("sqstdsystem.h")
 #include "sqstdsystem.h"
-#define HAVE_SYSTEMLIB 1
-#endif
-#if __has_include("sqstdmath.h")
 #include "sqstdmath.h"
-#define HAVE_MATHLIB 1
-#endif
-#if __has_include("sqstdstring.h")
 #include "sqstdstring.h"
-#define HAVE_STRINGLIB 1
-#endif
-
-extern "C++" int cl_vsprintf(char* buf, size_t size, const char* fmt, va_list args);
+#include "squirrel.h"
 
 namespace {
 
@@ -83,21 +67,11 @@ SQInteger WriteFile(SQUserPointer up, SQUserPointer src, SQInteger size) {
 
 void RegisterLibs(HSQUIRRELVM v) {
     sq_pushroottable(v);
-#ifdef HAVE_BLOBLIB
     sqstd_register_bloblib(v);
-#endif
-#ifdef HAVE_IOLIB
     sqstd_register_iolib(v);
-#endif
-#ifdef HAVE_SYSTEMLIB
     sqstd_register_systemlib(v);
-#endif
-#ifdef HAVE_MATHLIB
     sqstd_register_mathlib(v);
-#endif
-#ifdef HAVE_STRINGLIB
     sqstd_register_stringlib(v);
-#endif
     sq_pop(v, 1);
 }
 

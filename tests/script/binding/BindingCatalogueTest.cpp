@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "binding/BindingInternal.h"
+#include "BindingInternal.h"
 
 #include "CatalogueExpected.inc"
 

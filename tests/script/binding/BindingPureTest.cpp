@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "binding/BindingOwn.h"
+#include "BindingOwn.h"
 #include "vexo/CairoBinding.h"
 
 namespace {

@@ -11,7 +11,7 @@
 
 #include <unistd.h>
 
-#include "binding/BindingInternal.h"
+#include "BindingInternal.h"
 #include "vexo/CairoBinding.h"
 #include "vexo/FontStore.h"
 

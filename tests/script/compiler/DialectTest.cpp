@@ -11,6 +11,7 @@
 #include "CompilerFixture.h"
 #include "sqclocale.h"
 #include "sqobject.h"
+#include "sqstdio.h"
 #include "sqstring.h"
 #include "squserdata.h"
 
@@ -124,6 +125,9 @@ class Embed : public CompilerTest {
 protected:
     void SetUp() override {
         CompilerTest::SetUp();
+        sq_pushroottable(vm_);
+        sqstd_register_iolib(vm_);  // installs the file-based embed loader
+        sq_pop(vm_, 1);
         dir_ = fs::temp_directory_path() / ("sqembed_" + std::to_string(::getpid()));
         fs::create_directories(dir_);
         std::ofstream(dir_ / "empty.bin", std::ios::binary).close();
@@ -170,6 +174,34 @@ TEST_F(Embed, Errors) {
     EXPECT_EQ(ErrorOf("return embed \"" + dir_.string() + "\""), "embed: file not found");
     EXPECT_EQ(ErrorOf("const C = embed \"" + Path("three.bin") + "\""),
               "scalar expected : integer,float or string");
+}
+
+// The engine itself reads no files: a VM without a loader fails every embed, one with its own
+// loader gets that loader's bytes for the name as written.
+TEST_F(CompilerTest, EmbedReadsOnlyThroughTheInstalledLoader) {
+    EXPECT_EQ(ErrorOf("return embed \"" + fs::temp_directory_path().string() + "\""),
+              "embed: file not found");
+
+    static std::string asked;
+    auto memoryLoader = [](SQUserPointer up, const SQChar* name, SQUserPointer* data,
+                           SQInteger* size) -> SQRESULT {
+        asked = name;
+        if (std::strcmp(name, "logo.png") != 0) return SQ_ERROR;
+        const char* bytes = static_cast<const char*>(up);
+        *size = 4;
+        *data = sq_malloc(4);
+        std::memcpy(*data, bytes, 4);
+        return SQ_OK;
+    };
+    static const char kBytes[4] = {'P', 'N', '\0', 'G'};
+    sq_setembedloader(vm_, memoryLoader, const_cast<char*>(kBytes));
+    Proto p = CompileText("return embed \"logo.png\"");
+    ASSERT_TRUE(p) << p.error;
+    EXPECT_EQ(asked, "logo.png");
+    ASSERT_EQ(type(p.f->_literals[0]), OT_USERDATA);
+    ASSERT_EQ(_userdata(p.f->_literals[0])->_size, 4);
+    EXPECT_EQ(std::memcmp(_userdata(p.f->_literals[0])->_val, kBytes, 4), 0);
+    EXPECT_EQ(ErrorOf("return embed \"other.png\""), "embed: file not found");
 }
 
 TEST_F(Embed, SameExpressionYieldsTheSameObjectAtRunTime) {

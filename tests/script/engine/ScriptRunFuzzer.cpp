@@ -6,18 +6,9 @@
 #include "squirrel.h"
 #include "sqstate.h"
 #include "sqvm.h"
-#if __has_include("sqstdblob.h")
 #include "sqstdblob.h"
-#define HAVE_BLOBLIB 1
-#endif
-#if __has_include("sqstdmath.h")
 #include "sqstdmath.h"
-#define HAVE_MATHLIB 1
-#endif
-#if __has_include("sqstdstring.h")
 #include "sqstdstring.h"
-#define HAVE_STRINGLIB 1
-#endif
 
 static void QuietPrint(HSQUIRRELVM, const SQChar*, ...) {}
 
@@ -27,15 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     sq_setprintfunc(v, QuietPrint);
     // Only libraries without side effects outside the process (no files, no system()).
     sq_pushroottable(v);
-#ifdef HAVE_BLOBLIB
     sqstd_register_bloblib(v);
-#endif
-#ifdef HAVE_MATHLIB
     sqstd_register_mathlib(v);
-#endif
-#ifdef HAVE_STRINGLIB
     sqstd_register_stringlib(v);
-#endif
     sq_pop(v, 1);
     _ss(v)->_opsleft = 4000;
     if (SQ_SUCCEEDED(sq_compilebuffer(v, (const SQChar*)data, (SQInteger)size, "fuzz", SQFalse))) {

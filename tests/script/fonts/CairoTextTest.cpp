@@ -1,6 +1,6 @@
 // cairo's toy text reaches our fontconfig functions and draws with the store's fonts.
 #include "TestFonts.h"
-#include "fontconfig/FontQueries.h"
+#include "FontQueries.h"
 #include "vexo/FontStore.h"
 
 #include <cairo.h>

@@ -1,5 +1,5 @@
 // Process exit with fonts in use: cairo's static reset must run while the store's faces are open.
-#include "fontconfig/FontQueries.h"
+#include "FontQueries.h"
 #include "vexo/FontStore.h"
 
 #include <cairo.h>

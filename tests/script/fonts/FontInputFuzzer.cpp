@@ -1,5 +1,5 @@
 // Fuzzer: arbitrary bytes as a font file and as pattern texts must never crash the store or queries.
-#include "fontconfig/FontQueries.h"
+#include "FontQueries.h"
 #include "vexo/FontStore.h"
 
 #include <cstddef>

@@ -1,6 +1,6 @@
 // fontconfig functions: pattern values, substitution defaults and face matching over a store.
 #include "TestFonts.h"
-#include "fontconfig/FontQueries.h"
+#include "FontQueries.h"
 #include "vexo/FontStore.h"
 
 #include <gtest/gtest.h>

@@ -166,6 +166,12 @@ typedef SQInteger (*SQREADFUNC)(SQUserPointer, SQUserPointer, SQInteger);
 
 typedef SQInteger (*SQLEXREADFUNC)(SQUserPointer);
 
+/* Reads the whole file that an `embed` names: on success *data holds *size bytes allocated with
+   sq_malloc (null for an empty file), which the compiler then owns and frees. SQ_ERROR when the
+   file cannot be read. */
+typedef SQRESULT (*SQEMBEDLOADER)(SQUserPointer up, const SQChar* filename, SQUserPointer* data,
+                                  SQInteger* size);
+
 typedef struct tagSQRegFunction {
     const SQChar* name;
     SQFUNCTION f;
@@ -201,6 +207,10 @@ SQUIRREL_API SQRESULT sq_compilebuffer(HSQUIRRELVM v, const SQChar* s, SQInteger
 SQUIRREL_API void sq_enabledebuginfo(HSQUIRRELVM v, SQBool enable);
 SQUIRREL_API void sq_notifyallexceptions(HSQUIRRELVM v, SQBool enable);
 SQUIRREL_API void sq_setcompilererrorhandler(HSQUIRRELVM v, SQCOMPILERERROR f);
+/* The loader through which `embed` reads files, for every VM of v's shared state. The engine has
+   none of its own (it reads no files): without a loader every `embed` fails as a missing file.
+   sqstd_register_iolib installs the file-based one. */
+SQUIRREL_API void sq_setembedloader(HSQUIRRELVM v, SQEMBEDLOADER loader, SQUserPointer up);
 
 /* stack operations */
 SQUIRREL_API void sq_push(HSQUIRRELVM v, SQInteger idx);

@@ -46,6 +46,7 @@ SQUIRREL_API SQRESULT sqstd_loadfile(HSQUIRRELVM v, const SQChar* filename, SQBo
 SQUIRREL_API SQRESULT sqstd_dofile(HSQUIRRELVM v, const SQChar* filename, SQBool retval, SQBool printerror);
 SQUIRREL_API SQRESULT sqstd_writeclosuretofile(HSQUIRRELVM v, const SQChar* filename);
 
+/* Also installs the file-based loader of `embed` for every VM of v's shared state. */
 SQUIRREL_API SQRESULT sqstd_register_iolib(HSQUIRRELVM v);
 
 #ifdef __cplusplus
