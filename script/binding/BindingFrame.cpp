@@ -11,38 +11,6 @@ namespace vexo::binding {
 
 // ---- handles -----------------------------------------------------------------------------
 
-// A payload shorter than a pointer holds none: reading 8 bytes would run past it.
-void* Handle::pointer() const {
-    void* p = nullptr;
-    if (payload != nullptr && size >= 8) std::memcpy(&p, payload, 8);
-    return p;
-}
-
-void Handle::clear() const {
-    if (payload != nullptr && size >= 8) std::memset(payload, 0, 8);
-}
-
-void pushHandle(HSQUIRRELVM v, const void* p) {
-    SQUserPointer payload = sq_newuserdata(v, 8);
-    if (payload != nullptr) std::memcpy(payload, &p, 8);
-}
-
-void readHandle(HSQUIRRELVM v, SQInteger idx, Handle& out) {
-    out.vm = v;
-    out.index = idx;
-    out.payload = nullptr;
-    out.size = 0;
-    SQUserPointer typetag = nullptr;
-    if (SQ_SUCCEEDED(sq_getuserdata(v, idx, &out.payload, &typetag))) out.size = sq_getsize(v, idx);
-    if (out.size < 0) out.size = 0;
-}
-
-void* readPointer(HSQUIRRELVM v, SQInteger idx) {
-    Handle h;
-    readHandle(v, idx, h);
-    return h.pointer();
-}
-
 cairo_status_t refuseWrite(void*, const unsigned char*, unsigned int) { return CAIRO_STATUS_WRITE_ERROR; }
 
 cairo_status_t refuseRead(void*, unsigned char*, unsigned int) { return CAIRO_STATUS_READ_ERROR; }
@@ -59,13 +27,7 @@ bool pixelMemoryFits(const unsigned char* data, int32_t height, int32_t stride) 
 // ---- registration ------------------------------------------------------------------------
 
 void registerNative(HSQUIRRELVM v, const char* name, SQFUNCTION fn, SQInteger paramCount, const char* mask) {
-    sq_pushroottable(v);
-    sq_pushstring(v, name, -1);
-    sq_newclosure(v, fn, 0);
-    sq_setparamscheck(v, paramCount, mask);
-    sq_setnativeclosurename(v, -1, name);
-    sq_newslot(v, -3, SQFalse);
-    sq_pop(v, 1);
+    script::registerNative(v, name, fn, paramCount, mask);
 }
 
 void registerConstant(HSQUIRRELVM v, const char* name, SQInteger value) {

@@ -1,4 +1,5 @@
-// Natives derived from C signatures: argument count, type mask, argument reading, checks and boxing.
+// Natives of cairo's C signatures: the engine-side signature helper plus what is cairo's own
+// (callback parameters, pointer checks against the binding's blocks, enumeration ranges).
 #ifndef VEXO_BINDING_WRAP_H
 #define VEXO_BINDING_WRAP_H
 
@@ -12,24 +13,39 @@
 #include <cairo-tee.h>
 
 #include "BindingInternal.h"
+#include "vexo/NativeSignature.h"
 
 namespace vexo::binding {
 
-// A script userdata argument seen as a whole, for natives that act on the handle itself.
-struct Handle {
-    HSQUIRRELVM vm = nullptr;
-    SQInteger index = 0;
-    SQUserPointer payload = nullptr;
-    SQInteger size = 0;
+using script::Handle;
+using script::pushHandle;
+using script::readHandle;
+using script::readPointer;
 
-    // The pointer held in the first 8 bytes (fewer when the payload is shorter).
-    void* pointer() const;
-    // Clears the held pointer, so that hooks and later calls on this handle see null.
-    void clear() const;
+cairo_status_t refuseWrite(void* closure, const unsigned char* data, unsigned int length);
+cairo_status_t refuseRead(void* closure, unsigned char* data, unsigned int length);
+
+}  // namespace vexo::binding
+
+// cairo's callback parameters take a userdata in the mask, but a script cannot supply code: a
+// destroy function is always null, and stream callbacks refuse every byte.
+template <>
+struct vexo::script::ArgTraits<cairo_destroy_func_t> {
+    static constexpr char letter() { return 'u'; }
+    static void read(HSQUIRRELVM, SQInteger, cairo_destroy_func_t& out) { out = nullptr; }
+};
+template <>
+struct vexo::script::ArgTraits<cairo_write_func_t> {
+    static constexpr char letter() { return 'u'; }
+    static void read(HSQUIRRELVM, SQInteger, cairo_write_func_t& out) { out = &binding::refuseWrite; }
+};
+template <>
+struct vexo::script::ArgTraits<cairo_read_func_t> {
+    static constexpr char letter() { return 'u'; }
+    static void read(HSQUIRRELVM, SQInteger, cairo_read_func_t& out) { out = &binding::refuseRead; }
 };
 
-void pushHandle(HSQUIRRELVM v, const void* p);
-void readHandle(HSQUIRRELVM v, SQInteger idx, Handle& out);
+namespace vexo::binding {
 
 // ---- parameter classes -------------------------------------------------------------------
 
@@ -113,16 +129,6 @@ constexpr ArgClass argClass() {
     }
 }
 
-template <typename T>
-constexpr char maskLetter() {
-    switch (argClass<T>()) {
-        case ArgClass::String: return 's';
-        case ArgClass::Number: return 'n';
-        case ArgClass::Enumeration: return 'i';
-        default: return 'u';
-    }
-}
-
 // ---- per-function exceptions -------------------------------------------------------------
 
 // Identity of functions by template-argument equivalence: comparing their addresses is not a
@@ -163,41 +169,6 @@ template <auto Fn>
 constexpr bool hasCountedArray() {
     return isOneOf<Fn, &cairo_set_dash, &cairo_show_glyphs, &cairo_glyph_path, &cairo_glyph_extents,
                    &cairo_scaled_font_glyph_extents>();
-}
-
-// ---- argument reading --------------------------------------------------------------------
-
-void* readPointer(HSQUIRRELVM v, SQInteger idx);
-
-cairo_status_t refuseWrite(void* closure, const unsigned char* data, unsigned int length);
-cairo_status_t refuseRead(void* closure, unsigned char* data, unsigned int length);
-
-template <typename T>
-void readArg(HSQUIRRELVM v, SQInteger idx, T& out) {
-    constexpr ArgClass c = argClass<T>();
-    if constexpr (c == ArgClass::WholeHandle) {
-        readHandle(v, idx, out);
-    } else if constexpr (c == ArgClass::DestroyFunc) {
-        out = nullptr;  // a script cannot supply code
-    } else if constexpr (c == ArgClass::WriteFunc) {
-        out = &refuseWrite;
-    } else if constexpr (c == ArgClass::ReadFunc) {
-        out = &refuseRead;
-    } else if constexpr (c == ArgClass::String) {
-        const SQChar* s = "";
-        sq_getstring(v, idx, &s);
-        out = s;
-    } else if constexpr (std::is_pointer_v<T>) {
-        out = static_cast<T>(readPointer(v, idx));
-    } else if constexpr (std::is_floating_point_v<T>) {
-        SQFloat f = 0;
-        sq_getfloat(v, idx, &f);
-        out = static_cast<T>(f);
-    } else {
-        SQInteger i = 0;
-        sq_getinteger(v, idx, &i);
-        out = static_cast<T>(i);
-    }
 }
 
 // ---- checks ------------------------------------------------------------------------------
@@ -295,24 +266,9 @@ Refusal checkFinite(const Tuple& args, std::index_sequence<I...>) {
     return (finiteNumber(std::get<I>(args)) && ...) ? Refusal::None : Refusal::OutOfRange;
 }
 
-// ---- result boxing -----------------------------------------------------------------------
+// ---- refused calls -----------------------------------------------------------------------
 
-template <typename R>
-SQInteger box(HSQUIRRELVM v, R r) {
-    if constexpr (std::is_same_v<R, bool>) {
-        sq_pushbool(v, r ? SQTrue : SQFalse);
-    } else if constexpr (std::is_same_v<R, const char*>) {
-        sq_pushstring(v, r ? r : "", -1);
-    } else if constexpr (std::is_pointer_v<R>) {
-        pushHandle(v, reinterpret_cast<const void*>(r));
-    } else if constexpr (std::is_floating_point_v<R>) {
-        sq_pushfloat(v, static_cast<SQFloat>(r));
-    } else {
-        static_assert(std::is_integral_v<R> || std::is_enum_v<R>, "unboxable result");
-        sq_pushinteger(v, static_cast<SQInteger>(static_cast<uint32_t>(r)));
-    }
-    return 1;
-}
+using script::box;
 
 // What a refused call answers: no effect and the type's empty value (a status says why).
 template <typename R, typename Wired>
@@ -331,35 +287,17 @@ SQInteger refusedResult(HSQUIRRELVM v, Refusal why) {
 // Pixel memory given to cairo_image_surface_create_for_data must hold stride x height bytes.
 bool pixelMemoryFits(const unsigned char* data, int32_t height, int32_t stride);
 
-// Enumerations travel as their underlying integer: a script may pass any integer, and a value
-// outside an enumeration's range must never exist as an enumeration object in our code. The
-// x86-64 calling convention passes an enumeration and its underlying integer alike.
-template <typename T, bool = std::is_enum_v<T>>
-struct WireOf {
-    using type = T;
-};
-template <typename T>
-struct WireOf<T, true> {
-    using type = std::underlying_type_t<T>;
-};
-template <typename T>
-using Wire = typename WireOf<T>::type;
-
 template <typename F>
-struct Signature;
+struct Checked;
 
 template <typename R, typename... A>
-struct Signature<R (*)(A...)> {
-    static constexpr SQInteger paramCount = 1 + static_cast<SQInteger>(sizeof...(A));
-    static constexpr char mask[] = {'.', maskLetter<A>()..., '\0'};
-
-    using Args = std::tuple<Wire<A>...>;
-    using WireFn = Wire<R> (*)(Wire<A>...);
+struct Checked<R (*)(A...)> {
+    using S = script::Signature<R (*)(A...)>;
 
     template <auto Fn, bool Plain>
     static SQInteger call(HSQUIRRELVM v) {
-        Args args{};
-        readReversed(v, args, std::make_index_sequence<sizeof...(A)>{});
+        typename S::Args args{};
+        S::read(v, args);
         if constexpr (sameFn<Fn, &cairo_image_surface_create_for_data>()) {
             // An unaligned stride makes cairo answer with an error surface.
             if (!pixelMemoryFits(std::get<0>(args), std::get<3>(args), std::get<4>(args)))
@@ -371,44 +309,26 @@ struct Signature<R (*)(A...)> {
             if constexpr (Plain) {
                 if (why == Refusal::None) why = checkFinite(args, std::make_index_sequence<sizeof...(A)>{});
             }
-            if (why != Refusal::None) return refusedResult<R, Wire<R>>(v, why);
+            if (why != Refusal::None) return refusedResult<R, script::Wire<R>>(v, why);
             if constexpr (sameFn<Fn, &cairo_get_dash>()) {
                 if (knownBytes(std::get<1>(args)) / sizeof(double) <
                     static_cast<size_t>(cairo_get_dash_count(std::get<0>(args))))
                     return 0;
             }
         }
-        WireFn fn;
-        if constexpr (std::is_same_v<WireFn, decltype(Fn)>)
-            fn = Fn;
-        else
-            fn = reinterpret_cast<WireFn>(Fn);
-        if constexpr (std::is_void_v<R>) {
-            std::apply(fn, args);
-            return 0;
-        } else {
-            return box(v, std::apply(fn, args));
-        }
-    }
-
-    // Arguments are read from the last to the first; stack slot 1 is the environment.
-    template <size_t... I>
-    static void readReversed(HSQUIRRELVM v, Args& args, std::index_sequence<I...>) {
-        constexpr size_t n = sizeof...(A);
-        (void)v;
-        (readArg(v, static_cast<SQInteger>(n - I + 1), std::get<n - 1 - I>(args)), ...);
+        return S::template invoke<Fn>(v, args);
     }
 };
 
 // `Plain`: a wrapper of a cairo function (as opposed to one of the binding's own natives).
 template <auto Fn, bool Plain>
 SQInteger native(HSQUIRRELVM v) {
-    return Signature<decltype(Fn)>::template call<Fn, Plain>(v);
+    return Checked<decltype(Fn)>::template call<Fn, Plain>(v);
 }
 
 template <auto Fn, bool Plain>
 void emitNative(BindingSink& sink, const char* name) {
-    using S = Signature<decltype(Fn)>;
+    using S = script::Signature<decltype(Fn)>;
     sink.native(name, &native<Fn, Plain>, S::paramCount, S::mask);
 }
 
