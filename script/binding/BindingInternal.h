@@ -29,10 +29,13 @@ void emitCatalogue(BindingSink& sink);
 void registerNative(HSQUIRRELVM v, const char* name, SQFUNCTION fn, SQInteger paramCount, const char* mask);
 void registerConstant(HSQUIRRELVM v, const char* name, SQInteger value);
 
-// Script VMs that hold the binding and are not closed yet.
+// Script VMs that hold the binding and are not closed yet; UI thread only, like the registry.
 int liveBindingVms();
 
 // ---- blocks ------------------------------------------------------------------------------
+
+// The registry of live blocks is process-wide and unlocked: only the UI thread that runs the
+// script VMs touches it (natives, release hooks, the editor's MemoryBlock calls).
 
 enum class BlockKind : uint8_t { Bytes, Numbers, Matrix, Region };
 

@@ -66,6 +66,7 @@ HSQUIRRELVM sq_open(SQInteger initialstacksize) {
 HSQUIRRELVM sq_newthread(HSQUIRRELVM friendvm, SQInteger initialstacksize) {
     SQSharedState* ss;
     SQVM* v;
+    SQ_ASSERT_UITHREAD();
     ss = _ss(friendvm);
     v = (SQVM*)SQ_MALLOC(sizeof(SQVM));
     new (v) SQVM(ss);
@@ -100,6 +101,7 @@ void sq_setdebughook(HSQUIRRELVM v) {
 }
 
 void sq_close(HSQUIRRELVM v) {
+    SQ_ASSERT_UITHREAD();
     SQSharedState* ss = _ss(v);
     _thread(ss->_root_vm)->Finalize();
     sq_delete(ss, SQSharedState);
@@ -107,6 +109,7 @@ void sq_close(HSQUIRRELVM v) {
 
 SQRESULT sq_compile(HSQUIRRELVM v, SQLEXREADFUNC read, SQUserPointer p, const SQChar* sourcename,
                     SQBool raiseerror) {
+    SQ_ASSERT_UITHREAD();
     SQObjectPtr o;
     if (Compile(v, read, p, sourcename ? sourcename : _SC("unnamed"), o, raiseerror ? true : false,
                 _ss(v)->_debuginfo)) {
@@ -837,6 +840,7 @@ void sq_reservestack(HSQUIRRELVM v, SQInteger nsize) {
 }
 
 SQRESULT sq_resume(HSQUIRRELVM v, SQBool retval, SQBool raiseerror) {
+    SQ_ASSERT_UITHREAD();
     if (type(v->GetUp(-1)) == OT_GENERATOR) {
         SQObjectPtr gen = v->GetUp(-1);
         v->Push(_null_);
@@ -853,6 +857,7 @@ SQRESULT sq_resume(HSQUIRRELVM v, SQBool retval, SQBool raiseerror) {
 }
 
 SQRESULT sq_call(HSQUIRRELVM v, SQInteger params, SQBool retval, SQBool raiseerror) {
+    SQ_ASSERT_UITHREAD();
     SQObjectPtr res;
     if (params < 0 || params > sq_gettop(v) - 1)
         return sq_throwerror(v, _SC("not enough params in the stack"));
@@ -875,6 +880,7 @@ SQRESULT sq_call(HSQUIRRELVM v, SQInteger params, SQBool retval, SQBool raiseerr
 SQRESULT sq_suspendvm(HSQUIRRELVM v) { return v->Suspend(); }
 
 SQRESULT sq_wakeupvm(HSQUIRRELVM v, SQBool wakeupret, SQBool retval, SQBool raiseerror, SQBool throwerror) {
+    SQ_ASSERT_UITHREAD();
     SQObjectPtr ret;
     if (!v->_suspended) return sq_throwerror(v, _SC("cannot resume a vm that is not running any code"));
     SQInteger target = v->_suspended_target;
@@ -1096,4 +1102,7 @@ SQPRINTFUNCTION sq_getprintfunc(HSQUIRRELVM v) { return _ss(v)->_printfunc; }
 
 SQChar* sq_getscratchpad(HSQUIRRELVM v, SQInteger minsize) { return _ss(v)->GetScratchPad(minsize); }
 
-SQInteger sq_collectgarbage(HSQUIRRELVM v) { return _ss(v)->CollectGarbage(v); }
+SQInteger sq_collectgarbage(HSQUIRRELVM v) {
+    SQ_ASSERT_UITHREAD();
+    return _ss(v)->CollectGarbage(v);
+}

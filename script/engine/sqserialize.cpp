@@ -540,6 +540,7 @@ bool SQClosure::Load(SQVM* v, SQUserPointer up, SQREADFUNC read, SQObjectPtr& re
 }
 
 SQRESULT sq_writeclosure(HSQUIRRELVM v, SQWRITEFUNC w, SQUserPointer up) {
+    SQ_ASSERT_UITHREAD();
     if (sq_gettop(v) < 1 || sq_gettype(v, -1) != OT_CLOSURE) {
         SQObjectType t = sq_gettop(v) < 1 ? OT_NULL : sq_gettype(v, -1);
         v->Raise_Error(_SC("wrong argument type, expected '%s' got '%.50s'"), IdType2Name(OT_CLOSURE),
@@ -561,6 +562,7 @@ SQRESULT sq_writeclosure(HSQUIRRELVM v, SQWRITEFUNC w, SQUserPointer up) {
 }
 
 SQRESULT sq_readclosure(HSQUIRRELVM v, SQREADFUNC r, SQUserPointer up) {
+    SQ_ASSERT_UITHREAD();
     unsigned char tag[2];
     if (r(up, tag, 2) != 2) return sq_throwerror(v, _SC("io error"));
     if ((tag[0] | (tag[1] << 8)) != SQ_BYTECODE_STREAM_TAG) return sq_throwerror(v, _SC("invalid stream"));

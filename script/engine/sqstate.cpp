@@ -1,4 +1,8 @@
 // Shared state: string interning, host references, default delegates, the cycle collector.
+#include <cassert>
+#include <mutex>
+#include <thread>
+
 #include "sqpcheader.h"
 #include "sqarray.h"
 #include "sqclass.h"
@@ -19,7 +23,36 @@ SQObjectPtr _false_(false);
 SQObjectPtr _one_((SQInteger)1);
 SQObjectPtr _minusone_((SQInteger)-1);
 
+#ifndef NDEBUG
+namespace {
+// Guarded by its own mutex so that the check itself can see a second thread.
+std::mutex g_uithreadmutex;
+std::thread::id g_uithread;
+int g_openstates = 0;
+}  // namespace
+
+void sq_uithreadopened() {
+    std::lock_guard<std::mutex> lock(g_uithreadmutex);
+    if (g_openstates++ == 0) g_uithread = std::this_thread::get_id();
+    assert(g_uithread == std::this_thread::get_id() && "script VMs run on one UI thread");
+}
+
+void sq_uithreadclosed() {
+    std::lock_guard<std::mutex> lock(g_uithreadmutex);
+    assert(g_openstates > 0 && g_uithread == std::this_thread::get_id() && "script VMs run on one UI thread");
+    --g_openstates;
+}
+
+void sq_assertuithread() {
+    std::lock_guard<std::mutex> lock(g_uithreadmutex);
+    assert(g_openstates > 0 && g_uithread == std::this_thread::get_id() && "script VMs run on one UI thread");
+}
+#endif
+
 SQSharedState::SQSharedState() {
+#ifndef NDEBUG
+    sq_uithreadopened();
+#endif
     _compilererrorhandler = NULL;
     _printfunc = NULL;
     _embedloader = NULL;
@@ -163,6 +196,9 @@ void SQSharedState::Init() {
 }
 
 SQSharedState::~SQSharedState() {
+#ifndef NDEBUG
+    sq_uithreadclosed();
+#endif
     _closing = true;
     _constructoridx.Null();
     if (type(_registry) == OT_TABLE) _table(_registry)->Finalize();

@@ -8,6 +8,20 @@
 struct SQString;
 struct SQTable;
 
+// Threads. The engine takes no locks: every script VM of the process, with its shared state,
+// runs on one UI thread (the editor's main thread), and the binding's block registry and the
+// font store rely on the same. While any shared state is open, every VM call must come from the
+// thread that opened the first one; with none open the next may be opened elsewhere. Debug
+// builds assert this where code is opened, closed, compiled, loaded, saved or run.
+#ifndef NDEBUG
+void sq_uithreadopened();
+void sq_uithreadclosed();
+void sq_assertuithread();
+#define SQ_ASSERT_UITHREAD() sq_assertuithread()
+#else
+#define SQ_ASSERT_UITHREAD() ((void)0)
+#endif
+
 // Interned strings, bucketed by the stock string hash.
 struct SQStringTable {
     SQStringTable();

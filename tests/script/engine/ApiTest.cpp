@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <string>
+#include <thread>
 
 #include "squirrel.h"
 #include "sqstdaux.h"
@@ -126,6 +127,21 @@ void PushHookedCycle(HSQUIRRELVM v, SQInteger udsize, SQRELEASEHOOK hook) {
     sq_newuserdata(v, udsize);
     sq_setreleasehook(v, -1, hook);
     sq_newslot(v, -3, SQFalse);
+}
+
+// The engine takes no locks, so while one VM is open no other thread may open or run one.
+TEST(EngineThreads, DebugBuildsRefuseAVmOnASecondThread) {
+#ifdef NDEBUG
+    GTEST_SKIP() << "the check is an assertion of debug builds";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    HSQUIRRELVM ui = sq_open(64);
+    EXPECT_DEATH(std::thread([] { sq_close(sq_open(64)); }).join(), "one UI thread");
+    EXPECT_DEATH(std::thread([ui] { sq_collectgarbage(ui); }).join(), "one UI thread");
+    sq_close(ui);
+    // With every VM closed, another thread may become the UI thread.
+    std::thread([] { sq_close(sq_open(64)); }).join();
+#endif
 }
 
 TEST(EngineClose, ReleaseHooksRunAtTheLatestAtClose) {

@@ -8,6 +8,11 @@
 
 #include "squirrel.h"
 
+// Threads: the binding keeps process-wide state without locks, namely the registry of live
+// MemoryBlocks and the other blocks scripts make, and the count of VMs holding the binding. Only
+// the UI thread that runs every script VM (see the engine's shared state) may call anything
+// here; release hooks run on it too, when a VM frees a handle or closes.
+
 // Installs the drawing natives and constants in the VM's root table; the stack is left as found.
 void registerCairoBinding(HSQUIRRELVM v);
 

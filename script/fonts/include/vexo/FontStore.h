@@ -41,6 +41,10 @@ extern const FontStyleWord fontSlantWords[2];
 extern const unsigned char builtinFontData[];
 extern const int32_t builtinFontSize;
 
+// Threads: the global store is created by a static initialiser while the module loads and
+// destroyed by an exit hook; in between only the UI thread touches it, the thread that runs the
+// script VMs and draws with cairo (registrations from `cairo_add_font`, queries from cairo's
+// font backend). It takes no locks; a store of one's own is the caller's to confine.
 class FontStore {
 public:
     static constexpr const char* builtinFontName = "vera.ttf";
