@@ -195,6 +195,17 @@ void SQSharedState::Init() {
     _weakref_default_delegate = CreateDefaultDelegate(this, _weakref_default_delegate_funcz);
 }
 
+// Closing runs in an order that keeps every release hook safe:
+//  1. the registry, constants and metamethod names are emptied, so that nothing the host
+//     parked there keeps objects alive;
+//  2. the root VM is finalised (its stack, frames and root table dropped) but stays allocated,
+//     pinned by an extra reference, because hooks may still ask it for its foreign pointer;
+//  3. the default delegates and the host's references go;
+//  4. whatever remains on the collector chain is pinned, then every object is finalised, which
+//     clears its references and so breaks every cycle, and only then unpinned: objects die and
+//     their release hooks run with no half-destroyed cycle around them;
+//  5. the root VM is freed last, and anything still referenced from outside is forced down,
+//     since nothing may outlive the state it points into.
 SQSharedState::~SQSharedState() {
 #ifndef NDEBUG
     sq_uithreadclosed();

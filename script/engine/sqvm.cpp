@@ -1,9 +1,7 @@
-// The interpreter: frames, calls, metamethods, exceptions, generators, threads and the
-// instruction loop (switch dispatch over a register stack).
-#include <sys/mman.h>
-
+// The interpreter: the instruction loop (switch dispatch over a register stack) and the object
+// operations it performs: arithmetic, comparison, lookups with delegation and metamethods,
+// slots, cloning and errors. Frames and calls live in sqvmcall.cpp, the stack in sqvmstack.cpp.
 #include <cmath>
-#include <vector>
 
 #include "sqpcheader.h"
 #include "sqarray.h"
@@ -21,251 +19,6 @@
 
 // Delegate chains deeper than this are not followed by lookups.
 #define MAX_LOOKUP_DEPTH 400
-// Slots kept free above the overflow limit for pushes made by natives and metamethods.
-#define STACK_RED_ZONE 4096
-
-// ---- reserved memory ---------------------------------------------------------
-
-// Reserved regions are recycled: threads come and go often, and a fresh mapping costs
-// system calls. Pages a region used heavily are handed back before it is cached.
-namespace {
-struct RegionCache {
-    struct Region {
-        void* p;
-        size_t bytes;
-    };
-    std::vector<Region> free;
-    RegionCache();
-    ~RegionCache();
-};
-// Whether this thread's cache still exists (VMs closed from static destructors run after it).
-thread_local bool g_regionsalive = false;
-thread_local RegionCache g_regions;
-RegionCache::RegionCache() { g_regionsalive = true; }
-RegionCache::~RegionCache() {
-    g_regionsalive = false;
-    for (const Region& r : free) munmap(r.p, r.bytes);
-}
-const size_t kMaxCachedRegions = 16;
-const size_t kKeepTouchedBytes = 256 * 1024;
-}  // namespace
-
-static void* ReserveRegion(size_t bytes) {
-    std::vector<RegionCache::Region>& cache = g_regions.free;  // constructs the cache on first use
-    for (size_t i = cache.size(); i-- > 0;) {
-        if (cache[i].bytes == bytes) {
-            void* p = cache[i].p;
-            cache.erase(cache.begin() + (long)i);
-            return p;
-        }
-    }
-    void* p = mmap(NULL, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    return p == MAP_FAILED ? NULL : p;
-}
-
-static void ReleaseRegion(void* p, size_t bytes, size_t touched) {
-    if (!p) return;
-    if (g_regionsalive && g_regions.free.size() < kMaxCachedRegions) {
-        if (touched > kKeepTouchedBytes) madvise(p, touched < bytes ? touched : bytes, MADV_DONTNEED);
-        g_regions.free.push_back({p, bytes});
-        return;
-    }
-    munmap(p, bytes);
-}
-
-SQStack::~SQStack() {
-    resize(0);
-    ReleaseRegion(_vals, _mapped, (size_t)_highwater * sizeof(SQObjectPtr));
-}
-
-bool SQStack::Reserve(SQInteger capacity) {
-    _mapped = (size_t)capacity * sizeof(SQObjectPtr);
-    _vals = (SQObjectPtr*)ReserveRegion(_mapped);
-    if (!_vals) {
-        _mapped = 0;
-        return false;
-    }
-    _capacity = capacity;
-    return true;
-}
-
-bool SQStack::resize(SQInteger n) {
-    if (n > _capacity) return false;
-    while (_size < n) new (&_vals[_size++]) SQObjectPtr();
-    while (_size > n) _vals[--_size].~SQObjectPtr();
-    if (_size > _highwater) _highwater = _size;
-    return true;
-}
-
-// ---- construction ------------------------------------------------------------
-
-SQVM::SQVM(SQSharedState* ss) {
-    _sharedstate = ss;
-    _suspended = SQFalse;
-    _suspended_target = -1;
-    _suspended_root = SQFalse;
-    _suspended_traps = -1;
-    _suspended_vargs_size = 0;
-    _suspended_vargs_base = 0;
-    _foreignptr = NULL;
-    _nnativecalls = 0;
-    _nmetamethodscall = 0;
-    _inhook = false;
-    _lookupdepth = 0;
-    _callsstack = NULL;
-    _callsstacksize = 0;
-    _alloccallsstacksize = 0;
-    _callsmapped = 0;
-    _callshighwater = 0;
-    _top = 0;
-    _stackbase = 0;
-    ci = NULL;
-    INIT_CHAIN();
-    ADD_TO_CHAIN(&_ss(this)->_gc_chain, this);
-}
-
-void SQVM::Finalize() {
-    _suspended = SQFalse;
-    _roottable.Null();
-    _lasterror.Null();
-    _errorhandler.Null();
-    _debughook.Null();
-    temp_reg.Null();
-    while (_callsstacksize) PopCallInfo();
-    SQInteger size = _stack.size();
-    for (SQInteger i = 0; i < size; i++) _stack[i].Null();
-    _vargsstack.resize(0);
-}
-
-SQVM::~SQVM() {
-    Finalize();
-    _stack.resize(0);
-    ReleaseRegion(_callsstack, _callsmapped, sizeof(CallInfo) * (size_t)_callshighwater);
-    REMOVE_FROM_CHAIN(&_ss(this)->_gc_chain, this);
-}
-
-void SQVM::Release() {
-    SQVM* self = this;
-    sq_delete(self, SQVM);
-}
-
-void SQVM::Mark(SQSharedState* ss) {
-    ss->MarkObject(_lasterror);
-    ss->MarkObject(_errorhandler);
-    ss->MarkObject(_debughook);
-    ss->MarkObject(_roottable);
-    ss->MarkObject(temp_reg);
-    for (SQInteger i = 0; i < _stack.size(); i++) ss->MarkObject(_stack[i]);
-    for (SQUnsignedInteger j = 0; j < _vargsstack.size(); j++) ss->MarkObject(_vargsstack[j]);
-    for (SQInteger k = 0; k < _callsstacksize; k++) {
-        ss->MarkObject(_callsstack[k]._closure);
-        ss->MarkObject(_callsstack[k]._generatorref);
-    }
-}
-
-bool SQVM::Init(SQVM* friendvm, SQInteger stacksize, SQInteger maxslots) {
-    if (stacksize < MIN_STACK_OVERHEAD * 2) stacksize = MIN_STACK_OVERHEAD * 2;
-    if (stacksize > maxslots) stacksize = maxslots;
-    if (!_stack.Reserve(maxslots + STACK_RED_ZONE)) return false;
-    _stack.resize(stacksize);
-    _alloccallsstacksize = maxslots / 4 < SQ_MAX_CALL_FRAMES ? maxslots / 4 : SQ_MAX_CALL_FRAMES;
-    _callsmapped = sizeof(CallInfo) * (size_t)_alloccallsstacksize;
-    _callsstack = (CallInfo*)ReserveRegion(_callsmapped);
-    if (!_callsstack) {
-        _callsmapped = 0;
-        return false;
-    }
-    _callsstacksize = 0;
-    _stackbase = 0;
-    _top = 0;
-    if (!friendvm)
-        _roottable = SQTable::Create(_ss(this), 0);
-    else {
-        _roottable = friendvm->_roottable;
-        _errorhandler = friendvm->_errorhandler;
-        _debughook = friendvm->_debughook;
-    }
-    sq_base_register(this);
-    return true;
-}
-
-bool SQVM::PushCallInfo(const CallInfo& nci) {
-    if (_callsstacksize >= _alloccallsstacksize) {
-        Raise_Error(_SC("stack overflow"));
-        return false;
-    }
-    ci = new (&_callsstack[_callsstacksize]) CallInfo(nci);
-    _callsstacksize++;
-    if (_callsstacksize > _callshighwater) _callshighwater = _callsstacksize;
-    return true;
-}
-
-void SQVM::PopCallInfo() {
-    _callsstacksize--;
-    _callsstack[_callsstacksize].~CallInfo();
-    ci = _callsstacksize ? &_callsstack[_callsstacksize - 1] : NULL;
-}
-
-bool SQVM::EnsureStack(SQInteger top, bool native) {
-    SQInteger need = top + MIN_STACK_OVERHEAD;
-    if (need <= _stack.size()) return true;
-    // Natives (the error handler among them) may use most of the red zone.
-    if (need > _stack.capacity() - (native ? STACK_RED_ZONE / 8 : STACK_RED_ZONE)) {
-        Raise_Error(_SC("stack overflow"));
-        return false;
-    }
-    SQInteger grow = _stack.size() * 2;
-    if (grow < need) grow = need;
-    if (grow > _stack.capacity()) grow = _stack.capacity();
-    _stack.resize(grow);
-    return true;
-}
-
-// ---- stack -------------------------------------------------------------------
-
-void SQVM::Push(const SQObjectPtr& o) {
-    if (_top >= _stack.size()) {
-        SQInteger grow = _stack.size() + (MIN_STACK_OVERHEAD << 2);
-        if (grow > _stack.capacity()) grow = _stack.capacity();
-        _stack.resize(grow);
-        if (_top >= _stack.size()) return;  // red zone exhausted: the value is dropped
-    }
-    _stack[_top++] = o;
-}
-void SQVM::Pop() {
-    if (_top > 0) _stack[--_top].Null();
-}
-void SQVM::Pop(SQInteger n) {
-    for (SQInteger i = 0; i < n && _top > 0; i++) {
-        _stack[--_top].Null();
-    }
-}
-void SQVM::Remove(SQInteger n) {
-    n = (n >= 0) ? n + _stackbase - 1 : _top + n;
-    if (n < 0 || n >= _top) return;
-    for (SQInteger i = n; i < _top - 1; i++) {
-        _stack[i] = _stack[i + 1];
-    }
-    _stack[_top - 1].Null();
-    _top--;
-}
-SQObjectPtr& SQVM::Top() { return _stack[_top - 1]; }
-SQObjectPtr& SQVM::PopGet() { return _stack[--_top]; }
-SQObjectPtr& SQVM::GetUp(SQInteger n) { return _stack[_top + n]; }
-SQObjectPtr& SQVM::GetAt(SQInteger n) { return _stack[n]; }
-
-void SQVM::ClearStack(SQInteger last_top) {
-    while (last_top >= _top) _stack[last_top--].Null();
-}
-
-void SQVM::PopVarArgs(VarArgsInfo& vargs) {
-    for (SQInteger n = 0; n < vargs.size; n++) _vargsstack.pop_back();
-}
-
-static void PopFrameVarArgs(SQVM* v, SQCallInfo* c) {
-    for (SQInteger n = 0; n < c->_vargs_size && !v->_vargsstack.empty(); n++) v->_vargsstack.pop_back();
-    c->_vargs_size = 0;
-}
 
 // ---- errors ------------------------------------------------------------------
 
@@ -648,266 +401,6 @@ bool SQVM::DerefInc(SQInteger op, SQObjectPtr& target, const SQObjectPtr& self, 
     else
         target = res;
     return true;
-}
-
-// ---- calls ---------------------------------------------------------------------
-
-bool SQVM::StartCall(SQClosure* closure, SQInteger target, SQInteger args, SQInteger stackbase,
-                     bool tailcall) {
-    SQFunctionProto* func = _funcproto(closure->_function);
-    const SQInteger paramssize = func->_nparameters;
-    const SQInteger newtop = stackbase + func->_stacksize;
-    SQInteger nargs = args;
-    if (_sharedstate->_opsleft >= 0 && !ChargeBudget()) return false;
-    if (!EnsureStack(newtop + func->_stacksize)) return false;
-    if (paramssize != nargs) {
-        SQInteger ndef = func->_ndefaultparams;
-        SQInteger diff;
-        if (ndef && nargs < paramssize && (diff = paramssize - nargs) <= ndef &&
-            (SQInteger)closure->_defaultparams.size() >= ndef) {
-            for (SQInteger n = ndef - diff; n < ndef; n++) {
-                _stack[stackbase + (nargs++)] = closure->_defaultparams[n];
-            }
-        } else if (func->_varparams) {
-            if (nargs < paramssize) {
-                Raise_Error(_SC("wrong number of parameters"));
-                return false;
-            }
-            for (SQInteger n = 0; n < nargs - paramssize; n++) {
-                _vargsstack.push_back(_stack[stackbase + paramssize + n]);
-                _stack[stackbase + paramssize + n].Null();
-            }
-        } else {
-            Raise_Error(_SC("wrong number of parameters"));
-            return false;
-        }
-    }
-
-    if (type(closure->_env) == OT_WEAKREF) {
-        _stack[stackbase] = _weakref(closure->_env)->_obj;
-    }
-
-    if (!tailcall) {
-        CallInfo lc;
-        lc._ip = NULL;
-        lc._literals = NULL;
-        lc._generator = NULL;
-        lc._etraps = 0;
-        lc._prevstkbase = (SQInt32)(stackbase - _stackbase);
-        lc._target = (SQInt32)target;
-        lc._prevtop = (SQInt32)(_top - _stackbase);
-        lc._ncalls = 1;
-        lc._root = SQFalse;
-        lc._vargs_size = 0;
-        lc._vargs_base = 0;
-        if (!PushCallInfo(lc)) return false;
-    } else {
-        ci->_ncalls++;
-    }
-    ci->_vargs_size = (SQInt32)(nargs - paramssize);
-    ci->_vargs_base = (SQInt32)(_vargsstack.size() - (ci->_vargs_size));
-    ci->_closure = closure;
-    ci->_literals = func->_literals;
-    ci->_ip = func->_instructions;
-
-    _top = newtop;
-    _stackbase = stackbase;
-    if (type(_debughook) != OT_NULL && _rawval(_debughook) != _rawval(ci->_closure) && !_inhook)
-        CallDebugHook(_SC('c'));
-    return true;
-}
-
-bool SQVM::Return(SQInteger _arg0, SQInteger _arg1, SQObjectPtr& retval) {
-    if (type(_debughook) != OT_NULL && _rawval(_debughook) != _rawval(ci->_closure) && !_inhook)
-        for (SQInteger i = 0; i < ci->_ncalls; i++) CallDebugHook(_SC('r'));
-
-    SQBool broot = ci->_root;
-    SQInteger last_top = _top;
-    SQInteger target = ci->_target;
-    SQInteger oldstackbase = _stackbase;
-    _stackbase -= ci->_prevstkbase;
-    _top = _stackbase + ci->_prevtop;
-    PopFrameVarArgs(this, ci);
-    PopCallInfo();
-    if (broot) {
-        if (_arg0 != MAX_FUNC_STACKSIZE)
-            retval = _stack[oldstackbase + _arg1];
-        else
-            retval.Null();
-    } else {
-        if (target != -1) {
-            if (_arg0 != MAX_FUNC_STACKSIZE)
-                _stack[_stackbase + target] = _stack[oldstackbase + _arg1];
-            else
-                _stack[_stackbase + target].Null();
-        }
-    }
-    ClearStack(last_top);
-    return broot ? true : false;
-}
-
-bool SQVM::CallNative(SQNativeClosure* nclosure, SQInteger nargs, SQInteger stackbase, SQObjectPtr& retval,
-                      bool& suspend) {
-    if (_nnativecalls + 1 > MAX_NATIVE_CALLS || _ss(this)->_totalnativecalls + 1 > MAX_TOTAL_NATIVE_CALLS) {
-        Raise_Error(_SC("Native stack overflow"));
-        return false;
-    }
-    SQInteger nparamscheck = nclosure->_nparamscheck;
-    if (((nparamscheck > 0) && (nparamscheck != nargs)) ||
-        ((nparamscheck < 0) && (nargs < (-nparamscheck)))) {
-        Raise_Error(_SC("wrong number of parameters"));
-        return false;
-    }
-
-    SQInteger tcs;
-    if ((tcs = (SQInteger)nclosure->_typecheck.size())) {
-        for (SQInteger i = 0; i < nargs && i < tcs; i++)
-            if ((nclosure->_typecheck[i] != -1) && !(type(_stack[stackbase + i]) & nclosure->_typecheck[i])) {
-                Raise_ParamTypeError(i, nclosure->_typecheck[i], type(_stack[stackbase + i]));
-                return false;
-            }
-    }
-    SQInteger outers = (SQInteger)nclosure->_outervalues.size();
-    if (!EnsureStack(stackbase + nargs + outers + MIN_STACK_OVERHEAD, true)) return false;
-    SQInteger oldtop = _top;
-    SQInteger oldstackbase = _stackbase;
-    CallInfo lci;
-    lci._ip = NULL;
-    lci._literals = NULL;
-    lci._closure = nclosure;
-    lci._generator = NULL;
-    lci._etraps = 0;
-    lci._prevstkbase = (SQInt32)(stackbase - _stackbase);
-    lci._ncalls = 1;
-    lci._prevtop = (SQInt32)(oldtop - oldstackbase);
-    lci._target = -1;
-    lci._root = SQFalse;
-    lci._vargs_size = 0;
-    lci._vargs_base = 0;
-    if (!PushCallInfo(lci)) return false;
-    _nnativecalls++;
-    _ss(this)->_totalnativecalls++;
-    _top = stackbase + nargs;
-    _stackbase = stackbase;
-    for (SQInteger i = 0; i < outers; i++) {
-        Push(nclosure->_outervalues[i]);
-    }
-    if (type(nclosure->_env) == OT_WEAKREF) {
-        _stack[stackbase] = _weakref(nclosure->_env)->_obj;
-    }
-
-    SQObjectPtr keepalive(nclosure);
-    SQInteger ret = (nclosure->_function)(this);
-    _nnativecalls--;
-    _ss(this)->_totalnativecalls--;
-    suspend = false;
-    if (ret == SQ_SUSPEND_FLAG)
-        suspend = true;
-    else if (ret < 0) {
-        SQInteger last_top = _top;
-        _stackbase = oldstackbase;
-        _top = oldtop;
-        PopCallInfo();
-        ClearStack(last_top);
-        Raise_Error(_lasterror);
-        return false;
-    }
-    if (ret != 0 && _top > 0) {
-        retval = TOP();
-        if (!suspend) TOP().Null();
-    } else {
-        retval.Null();
-    }
-    SQInteger last_top = _top;
-    _stackbase = oldstackbase;
-    _top = oldtop;
-    PopCallInfo();
-    ClearStack(last_top);
-    return true;
-}
-
-bool SQVM::CreateClassInstance(SQClass* theclass, SQObjectPtr& inst, SQObjectPtr& constructor) {
-    inst = theclass->CreateInstance();
-    if (!theclass->GetConstructor(constructor)) {
-        constructor.Null();
-    }
-    return true;
-}
-
-bool SQVM::Call(SQObjectPtr& closure, SQInteger nparams, SQInteger stackbase, SQObjectPtr& outres,
-                SQBool raiseerror) {
-    switch (type(closure)) {
-        case OT_CLOSURE: return Execute(closure, _top - nparams, nparams, stackbase, outres, raiseerror);
-        case OT_NATIVECLOSURE: {
-            bool suspend;
-            return CallNative(_nativeclosure(closure), nparams, stackbase, outres, suspend);
-        }
-        case OT_CLASS: {
-            SQObjectPtr constr;
-            SQObjectPtr temp;
-            SQObjectPtr cls = closure;
-            CreateClassInstance(_class(cls), outres, constr);
-            if (type(constr) != OT_NULL) {
-                _stack[stackbase] = outres;
-                return Call(constr, nparams, stackbase, temp, raiseerror);
-            }
-            return true;
-        }
-        default: return false;
-    }
-}
-
-bool SQVM::CallMetaMethod(SQDelegable* del, SQMetaMethod mm, SQInteger nparams, SQObjectPtr& outres) {
-    SQObjectPtr closure;
-    if (del->GetMetaMethod(this, mm, closure)) {
-        _nmetamethodscall++;
-        SQObjectPtr res;
-        bool ok = Call(closure, nparams, _top - nparams, res, SQFalse);
-        _nmetamethodscall--;
-        Pop(nparams);
-        if (ok) outres = res;
-        return ok;
-    }
-    Pop(nparams);
-    return false;
-}
-
-void SQVM::CallErrorHandler(SQObjectPtr& error) {
-    if (type(_errorhandler) != OT_NULL) {
-        SQObjectPtr out;
-        SQObjectPtr err = error;
-        SQObjectPtr handler = _errorhandler;
-        Push(_roottable);
-        Push(err);
-        Call(handler, 2, _top - 2, out, SQFalse);
-        Pop(2);
-    }
-}
-
-void SQVM::CallDebugHook(SQInteger type_, SQInteger forcedline) {
-    if (type(ci->_closure) != OT_CLOSURE) return;
-    SQObjectPtr tr;
-    SQInteger nparams = 5;
-    SQFunctionProto* func = _funcproto(_closure(ci->_closure)->_function);
-    SQObjectPtr hook = _debughook;
-    SQObjectPtr err = _lasterror;
-    Push(_roottable);
-    Push(SQObjectPtr((SQInteger)type_));
-    Push(func->_sourcename);
-    Push(SQObjectPtr((SQInteger)(forcedline ? forcedline : func->GetLine(ci->_ip))));
-    Push(func->_name);
-    _inhook = true;
-    Call(hook, nparams, _top - nparams, tr, SQFalse);
-    _inhook = false;
-    Pop(nparams);
-    _lasterror = err;
-}
-
-SQRESULT SQVM::Suspend() {
-    if (_suspended) return sq_throwerror(this, _SC("cannot suspend an already suspended vm"));
-    if (_nnativecalls != 2)
-        return sq_throwerror(this, _SC("cannot suspend through native calls/metamethods"));
-    return SQ_SUSPEND_FLAG;
 }
 
 // ---- lookups -------------------------------------------------------------------
@@ -1341,95 +834,6 @@ bool SQVM::FOREACH_OP(SQObjectPtr& o1, SQObjectPtr& o2, SQObjectPtr& o3, SQObjec
     return false;
 }
 
-// ---- generators ------------------------------------------------------------------
-
-bool SQGenerator::Yield(SQVM* v) {
-    if (_state == eSuspended) {
-        v->Raise_Error(_SC("internal vm error, yielding dead generator"));
-        return false;
-    }
-    if (_state == eDead) {
-        v->Raise_Error(_SC("internal vm error, yielding a dead generator"));
-        return false;
-    }
-    SQInteger size = v->_top - v->_stackbase;
-    _ci = *v->ci;
-    _stack.resize(size);
-    for (SQInteger n = 0; n < size; n++) {
-        _stack[n] = v->_stack[v->_stackbase + n];
-        v->_stack[v->_stackbase + n].Null();
-    }
-    SQInteger nvargs = v->ci->_vargs_size;
-    SQInteger vargsbase = v->ci->_vargs_base;
-    for (SQInteger j = nvargs - 1; j >= 0; j--) {
-        _vargsstack.push_back(v->_vargsstack[vargsbase + j]);
-    }
-    _ci._generator = NULL;
-    _ci._generatorref.Null();
-    _ci._closure.Null();
-    // Traps are kept relative to the generator's frame, so a resume at another depth works.
-    for (SQInteger i = 0; i < _ci._etraps && !v->_etraps.empty(); i++) {
-        SQExceptionTrap t = v->_etraps.top();
-        t._stackbase -= v->_stackbase;
-        t._stacksize -= v->_stackbase;
-        _etraps.push_back(t);
-        v->_etraps.pop_back();
-    }
-    _state = eSuspended;
-    return true;
-}
-
-bool SQGenerator::Resume(SQVM* v, SQInteger target) {
-    SQInteger size = (SQInteger)_stack.size();
-    if (_state == eDead) {
-        v->Raise_Error(_SC("resuming dead generator"));
-        return false;
-    }
-    if (_state == eRunning) {
-        v->Raise_Error(_SC("resuming active generator"));
-        return false;
-    }
-    if (type(_closure) != OT_CLOSURE) {
-        v->Raise_Error(_SC("resuming dead generator"));
-        return false;
-    }
-    if (!v->EnsureStack(v->_top + size + MIN_STACK_OVERHEAD)) return false;
-    SQInteger prevtop = v->_top - v->_stackbase;
-    SQCallInfo nci = _ci;
-    nci._closure = _closure;
-    if (!v->PushCallInfo(nci)) return false;
-    SQInteger oldstackbase = v->_stackbase;
-    v->_stackbase = v->_top;
-    v->ci->_target = (SQInt32)target;
-    v->ci->_generator = this;
-    v->ci->_generatorref = this;
-    v->ci->_vargs_size = (SQInt32)_vargsstack.size();
-
-    for (SQInteger i = 0; i < _ci._etraps && !_etraps.empty(); i++) {
-        SQExceptionTrap t = _etraps.top();
-        t._stackbase += v->_stackbase;
-        t._stacksize += v->_stackbase;
-        v->_etraps.push_back(t);
-        _etraps.pop_back();
-    }
-    for (SQInteger n = 0; n < size; n++) {
-        v->_stack[v->_stackbase + n] = _stack[n];
-        _stack[n].Null();
-    }
-    while (_vargsstack.size()) {
-        v->_vargsstack.push_back(_vargsstack.back());
-        _vargsstack.pop_back();
-    }
-    v->ci->_vargs_base = (SQInt32)(v->_vargsstack.size() - v->ci->_vargs_size);
-    v->_top = v->_stackbase + size;
-    v->ci->_prevtop = (SQInt32)prevtop;
-    v->ci->_prevstkbase = (SQInt32)(v->_stackbase - oldstackbase);
-    _state = eRunning;
-    if (type(v->_debughook) != OT_NULL && _rawval(v->_debughook) != _rawval(v->ci->_closure) && !v->_inhook)
-        v->CallDebugHook(_SC('c'));
-    return true;
-}
-
 // ---- the interpreter loop --------------------------------------------------------
 
 #define _GUARD(exp)     \
@@ -1450,7 +854,8 @@ bool SQGenerator::Resume(SQVM* v, SQInteger target) {
 
 #define STK(a) _stk[(a)]
 #define TARGET _stk[arg0]
-// The frame base is cached; refreshed whenever the current frame changes.
+// The frame base is cached; refreshed whenever the current frame changes. Only _stackbase can
+// change, never the stack's address (see SQStack), so no other pointer needs refreshing.
 #define SYNC_FRAME() (_stk = _sv + _stackbase)
 #define COND_LITERAL (arg3 != 0 ? ci->_literals[arg1] : STK(arg1))
 
@@ -1539,7 +944,7 @@ exception_restore:
                     tmp = t;
                     ct_tailcall = true;
                     ct_nargs = arg3;
-                    PopFrameVarArgs(this, ci);
+                    PopFrameVarArgs(ci);
                     SQInteger a2 = arg2;
                     for (SQInteger i = 0; i < ct_nargs; i++) STK(i) = STK(a2 + i);
                     ct_target = ci->_target;
@@ -1627,6 +1032,9 @@ exception_restore:
             case _OP_PREPCALL: {
                 if (_i_.op == _OP_PREPCALLK) {
                     // Fast path: a method found directly in an instance's class or a table slot.
+                    // Get() would find the same value: members and own slots come before the
+                    // delegates and the `_get` metamethod, which are consulted only on a miss.
+                    // Weak references are left to Get(), which unwraps them.
                     SQObjectPtr& self = STK(arg2);
                     const SQObjectPtr& k = ci->_literals[arg1];
                     SQObjectPtr* slot = NULL;
@@ -1666,6 +1074,7 @@ exception_restore:
             }
                 continue;
             case _OP_GETK: {
+                // Fast path as for PREPCALLK: an own slot or a class member is what Get() returns.
                 SQObjectPtr& self = STK(arg2);
                 const SQObjectPtr& key = ci->_literals[arg1];
                 if (type(self) == OT_TABLE) {
@@ -1729,6 +1138,9 @@ exception_restore:
                 bool res;
                 const SQObjectPtr& a = STK(arg2);
                 const SQObjectPtr& b = COND_LITERAL;
+                // Values of one type are equal when their payloads are: references by identity,
+                // floats by their bits (a NaN equals itself, 0.0 and -0.0 differ), as stock; IsEqual()
+                // handles mixed types.
                 if (type(a) == type(b))
                     res = _rawval(a) == _rawval(b);
                 else if (!IsEqual(a, b, res)) {
@@ -1740,6 +1152,9 @@ exception_restore:
             case _OP_ARITH: {
                 const SQObjectPtr& a = STK(arg2);
                 const SQObjectPtr& b = STK(arg1);
+                // Every type has a raw-type bit of its own, so the union of two type words equals
+                // OT_INTEGER only when both are integers. Two numbers of mixed kind go the float
+                // way, as ARITH_OP would; '%' stays with ARITH_OP for its float modulo rules.
                 if ((type(a) | type(b)) == OT_INTEGER) {
                     SQInteger res;
                     _GUARD(IntArith(this, arg3, _integer(a), _integer(b), res));
@@ -1842,6 +1257,7 @@ exception_restore:
             }
                 continue;
             case _OP_COMPARITHL: {
+                // The local is updated in place; the fast paths assume what ARITH's do.
                 SQObjectPtr& a = STK(arg1);
                 const SQObjectPtr& b = STK(arg2);
                 if ((type(a) | type(b)) == OT_INTEGER) {
@@ -1870,6 +1286,8 @@ exception_restore:
             }
                 continue;
             case _OP_INCL: {
+                // An integer local is bumped in place, wrapping like IntArith; anything else
+                // (a float, an instance with `_add`) takes the general path.
                 SQObjectPtr& a = STK(arg1);
                 if (type(a) == OT_INTEGER) {
                     SQInteger r = (SQInteger)((SQUnsignedInteger)_integer(a) + (SQUnsignedInteger)sarg3);
@@ -1898,6 +1316,8 @@ exception_restore:
             case _OP_CMP: {
                 const SQObjectPtr& a = STK(arg2);
                 const SQObjectPtr& b = STK(arg1);
+                // Integers compare through the wrapping difference, exactly as ObjCmp does (stock
+                // behaviour: operands further apart than 2^31 compare the wrong way round).
                 if ((type(a) | type(b)) == OT_INTEGER) {
                     SQInteger r =
                         (SQInteger)((SQUnsignedInteger)_integer(a) - (SQUnsignedInteger)_integer(b));
@@ -2101,7 +1521,7 @@ exception_trap : {
                 while (_callsstacksize - 1 > found) {
                     if (ci->_generator) ci->_generator->Kill();
                     for (SQInt32 i = 0; i < ci->_etraps && !_etraps.empty(); i++) _etraps.pop_back();
-                    PopFrameVarArgs(this, ci);
+                    PopFrameVarArgs(ci);
                     PopCallInfo();
                 }
                 SQExceptionTrap& et = _etraps.top();
@@ -2125,7 +1545,7 @@ exception_trap : {
             for (SQInt32 i = 0; i < ci->_etraps && !_etraps.empty(); i++) _etraps.pop_back();
             _stackbase -= ci->_prevstkbase;
             _top = _stackbase + ci->_prevtop;
-            PopFrameVarArgs(this, ci);
+            PopFrameVarArgs(ci);
             PopCallInfo();
             if ((ci && type(ci->_closure) != OT_CLOSURE) || exitafterthisone) break;
         }

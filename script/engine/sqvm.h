@@ -15,7 +15,11 @@
 void sq_base_register(HSQUIRRELVM v);
 
 // A stack of values reserved once at its maximum size and filled lazily, so it never
-// moves: references into it survive calls that make it deeper (also inside metamethods).
+// moves. The interpreter keeps `SQObjectPtr&` into it (an operand, the target register) across
+// operations that may push: a metamethod, a native, a nested call. With a stack that grew by
+// reallocation those references would dangle, which is why stock engines re-fetch after every
+// call. Here growth only constructs slots in address space reserved up front (without backing
+// store until touched), so references and the interpreter's cached frame pointer stay valid.
 struct SQStack {
     SQStack() : _vals(nullptr), _size(0), _capacity(0), _highwater(0), _mapped(0) {}
     ~SQStack();
@@ -98,6 +102,11 @@ struct SQVM : public CHAINABLE_OBJ {
     bool DerefInc(SQInteger op, SQObjectPtr& target, const SQObjectPtr& self, const SQObjectPtr& key,
                   const SQObjectPtr& incr, bool postfix);
     void PopVarArgs(VarArgsInfo& vargs);
+    // Drops the variable arguments a leaving frame pushed.
+    void PopFrameVarArgs(CallInfo* c) {
+        for (SQInteger n = 0; n < c->_vargs_size && !_vargsstack.empty(); n++) _vargsstack.pop_back();
+        c->_vargs_size = 0;
+    }
     void ClearStack(SQInteger last_top);
     bool EnterFrame(SQInteger newbase, SQInteger newtop, bool tailcall);
     void LeaveFrame();
@@ -112,10 +121,10 @@ struct SQVM : public CHAINABLE_OBJ {
     void Pop(SQInteger n);
     void Remove(SQInteger n);
     void Push(const SQObjectPtr& o);
-    SQObjectPtr& Top();
-    SQObjectPtr& PopGet();
-    SQObjectPtr& GetUp(SQInteger n);
-    SQObjectPtr& GetAt(SQInteger n);
+    SQObjectPtr& Top() { return _stack[_top - 1]; }
+    SQObjectPtr& PopGet() { return _stack[--_top]; }
+    SQObjectPtr& GetUp(SQInteger n) { return _stack[_top + n]; }
+    SQObjectPtr& GetAt(SQInteger n) { return _stack[n]; }
 
     SQStack _stack;
     SQObjectPtrVec _vargsstack;
