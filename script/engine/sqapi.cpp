@@ -13,7 +13,7 @@
 
 static bool sq_aux_gettypedarg(HSQUIRRELVM v, SQInteger idx, SQObjectType type, SQObjectPtr** o) {
     *o = &stack_get(v, idx);
-    if (type(**o) != type) {
+    if (sq_type(**o) != type) {
         SQObjectPtr oval = v->PrintObjVal(**o);
         v->Raise_Error(_SC("wrong argument type, expected '%s' got '%.50s'"), IdType2Name(type),
                        _stringval(oval));
@@ -22,7 +22,7 @@ static bool sq_aux_gettypedarg(HSQUIRRELVM v, SQInteger idx, SQObjectType type, 
     return true;
 }
 
-#define _GETSAFE_OBJ(v, idx, type, o)                               \
+#define SQ_GETSAFE_OBJ(v, idx, type, o)                             \
     {                                                               \
         if (!sq_aux_gettypedarg(v, idx, type, &o)) return SQ_ERROR; \
     }
@@ -113,11 +113,11 @@ SQRESULT sq_compile(HSQUIRRELVM v, SQLEXREADFUNC read, SQUserPointer p, const SQ
     SQObjectPtr o;
     if (Compile(v, read, p, sourcename ? sourcename : _SC("unnamed"), o, raiseerror ? true : false,
                 _ss(v)->_debuginfo)) {
-        if (type(o) == OT_FUNCPROTO) {
+        if (sq_type(o) == OT_FUNCPROTO) {
             v->Push(SQClosure::Create(_ss(v), _funcproto(o)));
             return SQ_OK;
         }
-        if (type(o) == OT_CLOSURE) {
+        if (sq_type(o) == OT_CLOSURE) {
             v->Push(o);
             return SQ_OK;
         }
@@ -153,12 +153,12 @@ void sq_notifyallexceptions(HSQUIRRELVM v, SQBool enable) {
 }
 
 void sq_addref(HSQUIRRELVM v, HSQOBJECT* po) {
-    if (!ISREFCOUNTED(type(*po))) return;
+    if (!SQ_ISREFCOUNTED(sq_type(*po))) return;
     _ss(v)->_refs_table.AddRef(*po);
 }
 
 SQBool sq_release(HSQUIRRELVM v, HSQOBJECT* po) {
-    if (!ISREFCOUNTED(type(*po))) return SQTrue;
+    if (!SQ_ISREFCOUNTED(sq_type(*po))) return SQTrue;
     return _ss(v)->_refs_table.Release(*po);
 }
 
@@ -171,14 +171,14 @@ const SQChar* sq_objtostring(HSQOBJECT* o) {
 
 SQInteger sq_objtointeger(HSQOBJECT* o) {
     if (sq_isnumeric(*o)) {
-        return tointeger(*o);
+        return sq_numtointeger(*o);
     }
     return 0;
 }
 
 SQFloat sq_objtofloat(HSQOBJECT* o) {
     if (sq_isnumeric(*o)) {
-        return tofloat(*o);
+        return sq_numtofloat(*o);
     }
     return 0;
 }
@@ -226,7 +226,7 @@ SQRESULT sq_newclass(HSQUIRRELVM v, SQBool hasbase) {
     SQObjectPtr basehold;
     if (hasbase) {
         SQObjectPtr& base = stack_get(v, -1);
-        if (type(base) != OT_CLASS) return sq_throwerror(v, _SC("invalid base type"));
+        if (sq_type(base) != OT_CLASS) return sq_throwerror(v, _SC("invalid base type"));
         basehold = base;
         baseclass = _class(base);
     }
@@ -239,14 +239,15 @@ SQRESULT sq_newclass(HSQUIRRELVM v, SQBool hasbase) {
 SQBool sq_instanceof(HSQUIRRELVM v) {
     SQObjectPtr& inst = stack_get(v, -1);
     SQObjectPtr& cl = stack_get(v, -2);
-    if (type(inst) != OT_INSTANCE || type(cl) != OT_CLASS) return sq_throwerror(v, _SC("invalid param type"));
+    if (sq_type(inst) != OT_INSTANCE || sq_type(cl) != OT_CLASS)
+        return sq_throwerror(v, _SC("invalid param type"));
     return _instance(inst)->InstanceOf(_class(cl)) ? SQTrue : SQFalse;
 }
 
 SQRESULT sq_arrayappend(HSQUIRRELVM v, SQInteger idx) {
     sq_aux_paramscheck(v, 2);
     SQObjectPtr* arr;
-    _GETSAFE_OBJ(v, idx, OT_ARRAY, arr);
+    SQ_GETSAFE_OBJ(v, idx, OT_ARRAY, arr);
     _array(*arr)->Append(v->GetUp(-1));
     v->Pop(1);
     return SQ_OK;
@@ -255,7 +256,7 @@ SQRESULT sq_arrayappend(HSQUIRRELVM v, SQInteger idx) {
 SQRESULT sq_arraypop(HSQUIRRELVM v, SQInteger idx, SQBool pushval) {
     sq_aux_paramscheck(v, 1);
     SQObjectPtr* arr;
-    _GETSAFE_OBJ(v, idx, OT_ARRAY, arr);
+    SQ_GETSAFE_OBJ(v, idx, OT_ARRAY, arr);
     if (_array(*arr)->Size() > 0) {
         SQObjectPtr keep = *arr;
         if (pushval != 0) {
@@ -270,7 +271,7 @@ SQRESULT sq_arraypop(HSQUIRRELVM v, SQInteger idx, SQBool pushval) {
 SQRESULT sq_arrayresize(HSQUIRRELVM v, SQInteger idx, SQInteger newsize) {
     sq_aux_paramscheck(v, 1);
     SQObjectPtr* arr;
-    _GETSAFE_OBJ(v, idx, OT_ARRAY, arr);
+    SQ_GETSAFE_OBJ(v, idx, OT_ARRAY, arr);
     if (newsize >= 0) {
         if (newsize > (1 << 26)) return sq_throwerror(v, _SC("not enough memory"));
         _array(*arr)->Resize(newsize);
@@ -282,7 +283,7 @@ SQRESULT sq_arrayresize(HSQUIRRELVM v, SQInteger idx, SQInteger newsize) {
 SQRESULT sq_arrayreverse(HSQUIRRELVM v, SQInteger idx) {
     sq_aux_paramscheck(v, 1);
     SQObjectPtr* o;
-    _GETSAFE_OBJ(v, idx, OT_ARRAY, o);
+    SQ_GETSAFE_OBJ(v, idx, OT_ARRAY, o);
     SQArray* arr = _array(*o);
     if (arr->Size() > 0) {
         SQObjectPtr t;
@@ -302,14 +303,14 @@ SQRESULT sq_arrayreverse(HSQUIRRELVM v, SQInteger idx) {
 SQRESULT sq_arrayremove(HSQUIRRELVM v, SQInteger idx, SQInteger itemidx) {
     sq_aux_paramscheck(v, 1);
     SQObjectPtr* arr;
-    _GETSAFE_OBJ(v, idx, OT_ARRAY, arr);
+    SQ_GETSAFE_OBJ(v, idx, OT_ARRAY, arr);
     return _array(*arr)->Remove(itemidx) ? SQ_OK : sq_throwerror(v, _SC("index out of range"));
 }
 
 SQRESULT sq_arrayinsert(HSQUIRRELVM v, SQInteger idx, SQInteger destpos) {
     sq_aux_paramscheck(v, 1);
     SQObjectPtr* arr;
-    _GETSAFE_OBJ(v, idx, OT_ARRAY, arr);
+    SQ_GETSAFE_OBJ(v, idx, OT_ARRAY, arr);
     SQRESULT ret =
         _array(*arr)->Insert(destpos, v->GetUp(-1)) ? SQ_OK : sq_throwerror(v, _SC("index out of range"));
     v->Pop();
@@ -382,7 +383,7 @@ SQRESULT sq_bindenv(HSQUIRRELVM v, SQInteger idx) {
     SQObjectPtr& env = stack_get(v, -1);
     if (!sq_istable(env) && !sq_isclass(env) && !sq_isinstance(env))
         return sq_throwerror(v, _SC("invalid environment"));
-    SQObjectPtr w(_refcounted(env)->GetWeakRef(type(env)));
+    SQObjectPtr w(_refcounted(env)->GetWeakRef(sq_type(env)));
     SQObjectPtr ret;
     if (sq_isclosure(o)) {
         SQClosure* c = _closure(o)->Clone();
@@ -433,7 +434,7 @@ void sq_push(HSQUIRRELVM v, SQInteger idx) {
     v->Push(o);
 }
 
-SQObjectType sq_gettype(HSQUIRRELVM v, SQInteger idx) { return type(stack_get(v, idx)); }
+SQObjectType sq_gettype(HSQUIRRELVM v, SQInteger idx) { return sq_type(stack_get(v, idx)); }
 
 void sq_tostring(HSQUIRRELVM v, SQInteger idx) {
     SQObjectPtr o = stack_get(v, idx);
@@ -450,7 +451,7 @@ void sq_tobool(HSQUIRRELVM v, SQInteger idx, SQBool* b) {
 SQRESULT sq_getinteger(HSQUIRRELVM v, SQInteger idx, SQInteger* i) {
     SQObjectPtr& o = stack_get(v, idx);
     if (sq_isnumeric(o)) {
-        *i = tointeger(o);
+        *i = sq_numtointeger(o);
         return SQ_OK;
     }
     return SQ_ERROR;
@@ -459,7 +460,7 @@ SQRESULT sq_getinteger(HSQUIRRELVM v, SQInteger idx, SQInteger* i) {
 SQRESULT sq_getfloat(HSQUIRRELVM v, SQInteger idx, SQFloat* f) {
     SQObjectPtr& o = stack_get(v, idx);
     if (sq_isnumeric(o)) {
-        *f = tofloat(o);
+        *f = sq_numtofloat(o);
         return SQ_OK;
     }
     return SQ_ERROR;
@@ -476,14 +477,14 @@ SQRESULT sq_getbool(HSQUIRRELVM v, SQInteger idx, SQBool* b) {
 
 SQRESULT sq_getstring(HSQUIRRELVM v, SQInteger idx, const SQChar** c) {
     SQObjectPtr* o = NULL;
-    _GETSAFE_OBJ(v, idx, OT_STRING, o);
+    SQ_GETSAFE_OBJ(v, idx, OT_STRING, o);
     *c = _stringval(*o);
     return SQ_OK;
 }
 
 SQRESULT sq_getthread(HSQUIRRELVM v, SQInteger idx, HSQUIRRELVM* thread) {
     SQObjectPtr* o = NULL;
-    _GETSAFE_OBJ(v, idx, OT_THREAD, o);
+    SQ_GETSAFE_OBJ(v, idx, OT_THREAD, o);
     *thread = _thread(*o);
     return SQ_OK;
 }
@@ -491,14 +492,14 @@ SQRESULT sq_getthread(HSQUIRRELVM v, SQInteger idx, HSQUIRRELVM* thread) {
 SQRESULT sq_clone(HSQUIRRELVM v, SQInteger idx) {
     SQObjectPtr o = stack_get(v, idx);
     SQObjectPtr res;
-    if (!v->Clone(o, res)) return sq_aux_invalidtype(v, type(o));
+    if (!v->Clone(o, res)) return sq_aux_invalidtype(v, sq_type(o));
     v->Push(res);
     return SQ_OK;
 }
 
 SQInteger sq_getsize(HSQUIRRELVM v, SQInteger idx) {
     SQObjectPtr& o = stack_get(v, idx);
-    SQObjectType type = type(o);
+    SQObjectType type = sq_type(o);
     switch (type) {
         case OT_STRING: return _string(o)->_len;
         case OT_TABLE: return _table(o)->CountUsed();
@@ -510,7 +511,7 @@ SQInteger sq_getsize(HSQUIRRELVM v, SQInteger idx) {
 
 SQRESULT sq_getuserdata(HSQUIRRELVM v, SQInteger idx, SQUserPointer* p, SQUserPointer* typetag) {
     SQObjectPtr* o = NULL;
-    _GETSAFE_OBJ(v, idx, OT_USERDATA, o);
+    SQ_GETSAFE_OBJ(v, idx, OT_USERDATA, o);
     (*p) = _userdataval(*o);
     if (typetag) *typetag = _userdata(*o)->_typetag;
     return SQ_OK;
@@ -518,7 +519,7 @@ SQRESULT sq_getuserdata(HSQUIRRELVM v, SQInteger idx, SQUserPointer* p, SQUserPo
 
 SQRESULT sq_settypetag(HSQUIRRELVM v, SQInteger idx, SQUserPointer typetag) {
     SQObjectPtr& o = stack_get(v, idx);
-    switch (type(o)) {
+    switch (sq_type(o)) {
         case OT_USERDATA: _userdata(o)->_typetag = typetag; break;
         case OT_CLASS: _class(o)->_typetag = typetag; break;
         default: return sq_throwerror(v, _SC("invalid object type"));
@@ -527,7 +528,7 @@ SQRESULT sq_settypetag(HSQUIRRELVM v, SQInteger idx, SQUserPointer typetag) {
 }
 
 SQRESULT sq_getobjtypetag(HSQOBJECT* o, SQUserPointer* typetag) {
-    switch (type(*o)) {
+    switch (sq_type(*o)) {
         case OT_INSTANCE: *typetag = _instance(*o)->_class ? _instance(*o)->_class->_typetag : NULL; break;
         case OT_USERDATA: *typetag = _userdata(*o)->_typetag; break;
         case OT_CLASS: *typetag = _class(*o)->_typetag; break;
@@ -544,21 +545,21 @@ SQRESULT sq_gettypetag(HSQUIRRELVM v, SQInteger idx, SQUserPointer* typetag) {
 
 SQRESULT sq_getuserpointer(HSQUIRRELVM v, SQInteger idx, SQUserPointer* p) {
     SQObjectPtr* o = NULL;
-    _GETSAFE_OBJ(v, idx, OT_USERPOINTER, o);
+    SQ_GETSAFE_OBJ(v, idx, OT_USERPOINTER, o);
     (*p) = _userpointer(*o);
     return SQ_OK;
 }
 
 SQRESULT sq_setinstanceup(HSQUIRRELVM v, SQInteger idx, SQUserPointer p) {
     SQObjectPtr& o = stack_get(v, idx);
-    if (type(o) != OT_INSTANCE) return sq_throwerror(v, _SC("the object is not a class instance"));
+    if (sq_type(o) != OT_INSTANCE) return sq_throwerror(v, _SC("the object is not a class instance"));
     _instance(o)->_userpointer = p;
     return SQ_OK;
 }
 
 SQRESULT sq_setclassudsize(HSQUIRRELVM v, SQInteger idx, SQInteger udsize) {
     SQObjectPtr& o = stack_get(v, idx);
-    if (type(o) != OT_CLASS) return sq_throwerror(v, _SC("the object is not a class"));
+    if (sq_type(o) != OT_CLASS) return sq_throwerror(v, _SC("the object is not a class"));
     if (_class(o)->_locked) return sq_throwerror(v, _SC("the class is locked"));
     if (udsize < 0) udsize = 0;
     _class(o)->_udsize = udsize;
@@ -567,7 +568,7 @@ SQRESULT sq_setclassudsize(HSQUIRRELVM v, SQInteger idx, SQInteger udsize) {
 
 SQRESULT sq_getinstanceup(HSQUIRRELVM v, SQInteger idx, SQUserPointer* p, SQUserPointer typetag) {
     SQObjectPtr& o = stack_get(v, idx);
-    if (type(o) != OT_INSTANCE) return sq_throwerror(v, _SC("the object is not a class instance"));
+    if (sq_type(o) != OT_INSTANCE) return sq_throwerror(v, _SC("the object is not a class instance"));
     (*p) = _instance(o)->_userpointer;
     if (typetag != 0) {
         for (SQClass* cl = _instance(o)->_class; cl != NULL; cl = cl->_base) {
@@ -611,9 +612,9 @@ SQInteger sq_cmp(HSQUIRRELVM v) {
 SQRESULT sq_newslot(HSQUIRRELVM v, SQInteger idx, SQBool bstatic) {
     sq_aux_paramscheck(v, 3);
     SQObjectPtr self = stack_get(v, idx);
-    if (type(self) == OT_TABLE || type(self) == OT_CLASS) {
+    if (sq_type(self) == OT_TABLE || sq_type(self) == OT_CLASS) {
         SQObjectPtr& key = v->GetUp(-2);
-        if (type(key) == OT_NULL) return sq_throwerror(v, _SC("null is not a valid key"));
+        if (sq_type(key) == OT_NULL) return sq_throwerror(v, _SC("null is not a valid key"));
         v->NewSlot(self, key, v->GetUp(-1), bstatic ? true : false);
         v->Pop(2);
     }
@@ -623,10 +624,10 @@ SQRESULT sq_newslot(HSQUIRRELVM v, SQInteger idx, SQBool bstatic) {
 SQRESULT sq_deleteslot(HSQUIRRELVM v, SQInteger idx, SQBool pushval) {
     sq_aux_paramscheck(v, 2);
     SQObjectPtr* self;
-    _GETSAFE_OBJ(v, idx, OT_TABLE, self);
+    SQ_GETSAFE_OBJ(v, idx, OT_TABLE, self);
     SQObjectPtr tself = *self;
     SQObjectPtr& key = v->GetUp(-1);
-    if (type(key) == OT_NULL) return sq_throwerror(v, _SC("null is not a valid key"));
+    if (sq_type(key) == OT_NULL) return sq_throwerror(v, _SC("null is not a valid key"));
     SQObjectPtr res;
     if (!v->DeleteSlot(tself, key, res)) {
         return SQ_ERROR;
@@ -650,8 +651,8 @@ SQRESULT sq_set(HSQUIRRELVM v, SQInteger idx) {
 
 SQRESULT sq_rawset(HSQUIRRELVM v, SQInteger idx) {
     SQObjectPtr self = stack_get(v, idx);
-    if (type(v->GetUp(-2)) == OT_NULL) return sq_throwerror(v, _SC("null key"));
-    switch (type(self)) {
+    if (sq_type(v->GetUp(-2)) == OT_NULL) return sq_throwerror(v, _SC("null key"));
+    switch (sq_type(self)) {
         case OT_TABLE:
             _table(self)->NewSlot(v->GetUp(-2), v->GetUp(-1));
             v->Pop(2);
@@ -683,23 +684,23 @@ SQRESULT sq_rawset(HSQUIRRELVM v, SQInteger idx) {
 SQRESULT sq_setdelegate(HSQUIRRELVM v, SQInteger idx) {
     SQObjectPtr self = stack_get(v, idx);
     SQObjectPtr& mt = v->GetUp(-1);
-    SQObjectType type = type(self);
+    SQObjectType type = sq_type(self);
     switch (type) {
         case OT_TABLE:
-            if (type(mt) == OT_TABLE) {
+            if (sq_type(mt) == OT_TABLE) {
                 if (!_table(self)->SetDelegate(_table(mt))) return sq_throwerror(v, _SC("delagate cycle"));
                 v->Pop();
-            } else if (type(mt) == OT_NULL) {
+            } else if (sq_type(mt) == OT_NULL) {
                 _table(self)->SetDelegate(NULL);
                 v->Pop();
             } else
                 return sq_aux_invalidtype(v, type);
             break;
         case OT_USERDATA:
-            if (type(mt) == OT_TABLE) {
+            if (sq_type(mt) == OT_TABLE) {
                 _userdata(self)->SetDelegate(_table(mt));
                 v->Pop();
-            } else if (type(mt) == OT_NULL) {
+            } else if (sq_type(mt) == OT_NULL) {
                 _userdata(self)->SetDelegate(NULL);
                 v->Pop();
             } else
@@ -713,7 +714,7 @@ SQRESULT sq_setdelegate(HSQUIRRELVM v, SQInteger idx) {
 SQRESULT sq_rawdeleteslot(HSQUIRRELVM v, SQInteger idx, SQBool pushval) {
     sq_aux_paramscheck(v, 2);
     SQObjectPtr* self;
-    _GETSAFE_OBJ(v, idx, OT_TABLE, self);
+    SQ_GETSAFE_OBJ(v, idx, OT_TABLE, self);
     SQObjectPtr tself = *self;
     SQObjectPtr& key = v->GetUp(-1);
     SQObjectPtr t;
@@ -726,7 +727,7 @@ SQRESULT sq_rawdeleteslot(HSQUIRRELVM v, SQInteger idx, SQBool pushval) {
 
 SQRESULT sq_getdelegate(HSQUIRRELVM v, SQInteger idx) {
     SQObjectPtr& self = stack_get(v, idx);
-    switch (type(self)) {
+    switch (sq_type(self)) {
         case OT_TABLE:
         case OT_USERDATA:
             if (!_delegable(self)->_delegate) {
@@ -756,7 +757,7 @@ SQRESULT sq_rawget(HSQUIRRELVM v, SQInteger idx) {
     SQObjectPtr self = stack_get(v, idx);
     SQObjectPtr key = v->GetUp(-1);
     SQObjectPtr val;
-    switch (type(self)) {
+    switch (sq_type(self)) {
         case OT_TABLE:
             if (_table(self)->Get(key, val)) {
                 v->GetUp(-1) = val;
@@ -804,7 +805,7 @@ const SQChar* sq_getlocal(HSQUIRRELVM v, SQUnsignedInteger level, SQUnsignedInte
         stackbase -= ci._prevstkbase;
     }
     SQVM::CallInfo& ci = v->_callsstack[lvl];
-    if (type(ci._closure) != OT_CLOSURE) return NULL;
+    if (sq_type(ci._closure) != OT_CLOSURE) return NULL;
     SQClosure* c = _closure(ci._closure);
     SQFunctionProto* func = _funcproto(c->_function);
     if (func->_noutervalues > (SQInteger)idx) {
@@ -841,7 +842,7 @@ void sq_reservestack(HSQUIRRELVM v, SQInteger nsize) {
 
 SQRESULT sq_resume(HSQUIRRELVM v, SQBool retval, SQBool raiseerror) {
     SQ_ASSERT_UITHREAD();
-    if (type(v->GetUp(-1)) == OT_GENERATOR) {
+    if (sq_type(v->GetUp(-1)) == OT_GENERATOR) {
         SQObjectPtr gen = v->GetUp(-1);
         v->Push(_null_);
         SQObjectPtr res;
@@ -904,7 +905,7 @@ SQRESULT sq_wakeupvm(HSQUIRRELVM v, SQBool wakeupret, SQBool retval, SQBool rais
 void sq_setreleasehook(HSQUIRRELVM v, SQInteger idx, SQRELEASEHOOK hook) {
     if (sq_gettop(v) >= 1) {
         SQObjectPtr& ud = stack_get(v, idx);
-        switch (type(ud)) {
+        switch (sq_type(ud)) {
             case OT_USERDATA: _userdata(ud)->_hook = hook; break;
             case OT_INSTANCE: _instance(ud)->_hook = hook; break;
             case OT_CLASS: _class(ud)->_hook = hook; break;
@@ -922,10 +923,10 @@ void sq_setembedloader(HSQUIRRELVM v, SQEMBEDLOADER loader, SQUserPointer up) {
 
 SQRESULT sq_getattributes(HSQUIRRELVM v, SQInteger idx) {
     SQObjectPtr* o = NULL;
-    _GETSAFE_OBJ(v, idx, OT_CLASS, o);
+    SQ_GETSAFE_OBJ(v, idx, OT_CLASS, o);
     SQObjectPtr& key = stack_get(v, -1);
     SQObjectPtr attrs;
-    if (type(key) == OT_NULL) {
+    if (sq_type(key) == OT_NULL) {
         attrs = _class(*o)->_attributes;
         v->Pop();
         v->Push(attrs);
@@ -940,12 +941,12 @@ SQRESULT sq_getattributes(HSQUIRRELVM v, SQInteger idx) {
 
 SQRESULT sq_setattributes(HSQUIRRELVM v, SQInteger idx) {
     SQObjectPtr* o = NULL;
-    _GETSAFE_OBJ(v, idx, OT_CLASS, o);
+    SQ_GETSAFE_OBJ(v, idx, OT_CLASS, o);
     SQObjectPtr cls = *o;
     SQObjectPtr key = stack_get(v, -2);
     SQObjectPtr val = stack_get(v, -1);
     SQObjectPtr attrs;
-    if (type(key) == OT_NULL) {
+    if (sq_type(key) == OT_NULL) {
         attrs = _class(cls)->_attributes;
         _class(cls)->_attributes = val;
         v->Pop(2);
@@ -962,7 +963,7 @@ SQRESULT sq_setattributes(HSQUIRRELVM v, SQInteger idx) {
 
 SQRESULT sq_getclass(HSQUIRRELVM v, SQInteger idx) {
     SQObjectPtr* o = NULL;
-    _GETSAFE_OBJ(v, idx, OT_INSTANCE, o);
+    SQ_GETSAFE_OBJ(v, idx, OT_INSTANCE, o);
     if (_instance(*o)->_class)
         v->Push(SQObjectPtr(_instance(*o)->_class));
     else
@@ -972,14 +973,14 @@ SQRESULT sq_getclass(HSQUIRRELVM v, SQInteger idx) {
 
 SQRESULT sq_createinstance(HSQUIRRELVM v, SQInteger idx) {
     SQObjectPtr* o = NULL;
-    _GETSAFE_OBJ(v, idx, OT_CLASS, o);
+    SQ_GETSAFE_OBJ(v, idx, OT_CLASS, o);
     v->Push(SQObjectPtr(_class(*o)->CreateInstance()));
     return SQ_OK;
 }
 
 SQRESULT sq_getbase(HSQUIRRELVM v, SQInteger idx) {
     SQObjectPtr* o = NULL;
-    _GETSAFE_OBJ(v, idx, OT_CLASS, o);
+    SQ_GETSAFE_OBJ(v, idx, OT_CLASS, o);
     if (_class(*o)->_base)
         v->Push(SQObjectPtr(_class(*o)->_base));
     else
@@ -989,8 +990,8 @@ SQRESULT sq_getbase(HSQUIRRELVM v, SQInteger idx) {
 
 void sq_weakref(HSQUIRRELVM v, SQInteger idx) {
     SQObject o = stack_get(v, idx);
-    if (ISREFCOUNTED(type(o))) {
-        v->Push(SQObjectPtr(_refcounted(o)->GetWeakRef(type(o))));
+    if (SQ_ISREFCOUNTED(sq_type(o))) {
+        v->Push(SQObjectPtr(_refcounted(o)->GetWeakRef(sq_type(o))));
         return;
     }
     v->Push(SQObjectPtr(o));
@@ -998,7 +999,7 @@ void sq_weakref(HSQUIRRELVM v, SQInteger idx) {
 
 SQRESULT sq_getweakrefval(HSQUIRRELVM v, SQInteger idx) {
     SQObjectPtr& o = stack_get(v, idx);
-    if (type(o) != OT_WEAKREF) {
+    if (sq_type(o) != OT_WEAKREF) {
         return sq_throwerror(v, _SC("the object must be a weakref"));
     }
     v->Push(SQObjectPtr(_weakref(o)->_obj));
@@ -1027,7 +1028,7 @@ SQRESULT sq_getdefaultdelegate(HSQUIRRELVM v, SQObjectType t) {
 
 SQRESULT sq_next(HSQUIRRELVM v, SQInteger idx) {
     SQObjectPtr o = stack_get(v, idx), &refpos = stack_get(v, -1), realkey, val;
-    if (type(o) == OT_GENERATOR) {
+    if (sq_type(o) == OT_GENERATOR) {
         return sq_throwerror(v, _SC("cannot iterate a generator"));
     }
     int faketojump;
@@ -1048,7 +1049,7 @@ struct BufState2 {
 
 SQRESULT sq_setfreevariable(HSQUIRRELVM v, SQInteger idx, SQUnsignedInteger nval) {
     SQObjectPtr self = stack_get(v, idx);
-    switch (type(self)) {
+    switch (sq_type(self)) {
         case OT_CLOSURE:
             if (_closure(self)->_outervalues.size() > nval) {
                 _closure(self)->_outervalues[nval] = stack_get(v, -1);
@@ -1061,7 +1062,7 @@ SQRESULT sq_setfreevariable(HSQUIRRELVM v, SQInteger idx, SQUnsignedInteger nval
             } else
                 return sq_throwerror(v, _SC("invalid free var index"));
             break;
-        default: return sq_aux_invalidtype(v, type(self));
+        default: return sq_aux_invalidtype(v, sq_type(self));
     }
     v->Pop(1);
     return SQ_OK;
@@ -1070,7 +1071,7 @@ SQRESULT sq_setfreevariable(HSQUIRRELVM v, SQInteger idx, SQUnsignedInteger nval
 const SQChar* sq_getfreevariable(HSQUIRRELVM v, SQInteger idx, SQUnsignedInteger nval) {
     SQObjectPtr& self = stack_get(v, idx);
     const SQChar* name = NULL;
-    if (type(self) == OT_CLOSURE) {
+    if (sq_type(self) == OT_CLOSURE) {
         if (_closure(self)->_outervalues.size() > nval) {
             v->Push(_closure(self)->_outervalues[nval]);
             SQFunctionProto* fp = _funcproto(_closure(self)->_function);
@@ -1083,7 +1084,7 @@ const SQChar* sq_getfreevariable(HSQUIRRELVM v, SQInteger idx, SQUnsignedInteger
 
 SQRESULT sq_clear(HSQUIRRELVM v, SQInteger idx) {
     SQObject& o = stack_get(v, idx);
-    switch (type(o)) {
+    switch (sq_type(o)) {
         case OT_TABLE: _table(o)->Clear(); break;
         case OT_ARRAY: _array(o)->Resize(0); break;
         default: return sq_throwerror(v, _SC("clear only works on table and array"));

@@ -3,7 +3,7 @@
 
 #include "sqobject.h"
 
-struct SQArray : public CHAINABLE_OBJ {
+struct SQArray : public SQ_CHAINABLE_OBJ {
 private:
     SQArray(SQSharedState* ss, SQInteger nsize);
     ~SQArray();

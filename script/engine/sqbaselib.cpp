@@ -12,7 +12,7 @@
 #include "sqvm.h"
 
 // Containers made by scripts are capped so that a single call cannot ask for gigabytes.
-#define MAX_SCRIPT_ARRAY (1 << 24)
+#define SQ_MAX_SCRIPT_ARRAY (1 << 24)
 
 // Large allocations count against the execution budget when one is set (fuzzing).
 static bool Charge(HSQUIRRELVM v, long long units) { return _ss(v)->_opsleft < 0 || v->ChargeBudget(units); }
@@ -77,7 +77,7 @@ static SQInteger base_setdebughook(HSQUIRRELVM v) {
 
 static SQInteger base_enabledebuginfo(HSQUIRRELVM v) {
     SQObjectPtr& o = stack_get(v, 2);
-    sq_enabledebuginfo(v, (type(o) != OT_NULL) ? 1 : 0);
+    sq_enabledebuginfo(v, (sq_type(o) != OT_NULL) ? 1 : 0);
     return 0;
 }
 
@@ -132,14 +132,14 @@ static SQInteger get_slice_params(HSQUIRRELVM v, SQInteger& sidx, SQInteger& eid
     o = stack_get(v, 1);
     if (top > 1) {
         SQObjectPtr& start = stack_get(v, 2);
-        if (type(start) != OT_NULL && sq_isnumeric(start)) {
-            sidx = tointeger(start);
+        if (sq_type(start) != OT_NULL && sq_isnumeric(start)) {
+            sidx = sq_numtointeger(start);
         }
     }
     if (top > 2) {
         SQObjectPtr& end = stack_get(v, 3);
         if (sq_isnumeric(end)) {
-            eidx = tointeger(end);
+            eidx = sq_numtointeger(end);
         }
     } else {
         eidx = sq_getsize(v, 1);
@@ -173,8 +173,9 @@ static SQInteger base_compilestring(HSQUIRRELVM v) {
 static SQInteger base_newthread(HSQUIRRELVM v) {
     SQObjectPtr& func = stack_get(v, 2);
     SQInteger stksize = 12;
-    if (type(func) == OT_CLOSURE) stksize = (_funcproto(_closure(func)->_function)->_stacksize << 1) + 2;
-    HSQUIRRELVM newv = sq_newthread(v, (stksize < MIN_STACK_OVERHEAD + 2) ? MIN_STACK_OVERHEAD + 2 : stksize);
+    if (sq_type(func) == OT_CLOSURE) stksize = (_funcproto(_closure(func)->_function)->_stacksize << 1) + 2;
+    HSQUIRRELVM newv =
+        sq_newthread(v, (stksize < SQ_MIN_STACK_OVERHEAD + 2) ? SQ_MIN_STACK_OVERHEAD + 2 : stksize);
     if (!newv) return sq_throwerror(v, _SC("cannot create thread"));
     sq_move(newv, v, -2);
     return 1;
@@ -185,9 +186,9 @@ static SQInteger base_suspend(HSQUIRRELVM v) { return sq_suspendvm(v); }
 static SQInteger base_array(HSQUIRRELVM v) {
     SQArray* a;
     SQObject& size = stack_get(v, 2);
-    SQInteger n = tointeger(size);
+    SQInteger n = sq_numtointeger(size);
     if (n < 0) return sq_throwerror(v, _SC("negative size"));
-    if (n > MAX_SCRIPT_ARRAY) return sq_throwerror(v, _SC("not enough memory"));
+    if (n > SQ_MAX_SCRIPT_ARRAY) return sq_throwerror(v, _SC("not enough memory"));
     if (!Charge(v, n >> 10)) return SQ_ERROR;
     if (sq_gettop(v) > 2) {
         a = SQArray::Create(_ss(v), 0);
@@ -259,17 +260,17 @@ static SQInteger default_delegate_len(HSQUIRRELVM v) {
 
 static SQInteger default_delegate_tofloat(HSQUIRRELVM v) {
     SQObjectPtr& o = stack_get(v, 1);
-    switch (type(o)) {
+    switch (sq_type(o)) {
         case OT_STRING: {
             SQObjectPtr res;
             if (str2num(_stringval(o), res)) {
-                v->Push(SQObjectPtr(tofloat(res)));
+                v->Push(SQObjectPtr(sq_numtofloat(res)));
                 break;
             }
         }
             return sq_throwerror(v, _SC("cannot convert the string"));
         case OT_INTEGER:
-        case OT_FLOAT: v->Push(SQObjectPtr(tofloat(o))); break;
+        case OT_FLOAT: v->Push(SQObjectPtr(sq_numtofloat(o))); break;
         case OT_BOOL: v->Push(SQObjectPtr((SQFloat)(_integer(o) ? 1 : 0))); break;
         default: v->Push(_null_); break;
     }
@@ -278,17 +279,17 @@ static SQInteger default_delegate_tofloat(HSQUIRRELVM v) {
 
 static SQInteger default_delegate_tointeger(HSQUIRRELVM v) {
     SQObjectPtr& o = stack_get(v, 1);
-    switch (type(o)) {
+    switch (sq_type(o)) {
         case OT_STRING: {
             SQObjectPtr res;
             if (str2num(_stringval(o), res)) {
-                v->Push(SQObjectPtr(tointeger(res)));
+                v->Push(SQObjectPtr(sq_numtointeger(res)));
                 break;
             }
         }
             return sq_throwerror(v, _SC("cannot convert the string"));
         case OT_INTEGER:
-        case OT_FLOAT: v->Push(SQObjectPtr(tointeger(o))); break;
+        case OT_FLOAT: v->Push(SQObjectPtr(sq_numtointeger(o))); break;
         case OT_BOOL: v->Push(SQObjectPtr(_integer(o) ? (SQInteger)1 : (SQInteger)0)); break;
         default: v->Push(_null_); break;
     }
@@ -309,7 +310,7 @@ static SQInteger obj_clear(HSQUIRRELVM v) { return sq_clear(v, -1); }
 
 static SQInteger number_delegate_tochar(HSQUIRRELVM v) {
     SQObject& o = stack_get(v, 1);
-    SQChar c = (SQChar)tointeger(o);
+    SQChar c = (SQChar)sq_numtointeger(o);
     v->Push(SQObjectPtr(SQString::Create(_ss(v), (const SQChar*)&c, 1)));
     return 1;
 }
@@ -351,7 +352,7 @@ static SQInteger array_append(HSQUIRRELVM v) { return sq_arrayappend(v, -2); }
 
 static SQInteger array_extend(HSQUIRRELVM v) {
     SQObjectPtr a = stack_get(v, 1), b = stack_get(v, 2);
-    if ((SQInteger)_array(a)->Size() + _array(b)->Size() > MAX_SCRIPT_ARRAY)
+    if ((SQInteger)_array(a)->Size() + _array(b)->Size() > SQ_MAX_SCRIPT_ARRAY)
         return sq_throwerror(v, _SC("not enough memory"));
     if (!Charge(v, _array(b)->Size() >> 10)) return SQ_ERROR;
     _array(a)->Extend(_array(b));
@@ -375,7 +376,7 @@ static SQInteger array_insert(HSQUIRRELVM v) {
     SQObject& o = stack_get(v, 1);
     SQObject& idx = stack_get(v, 2);
     SQObject& val = stack_get(v, 3);
-    if (!_array(o)->Insert(tointeger(idx), val)) return sq_throwerror(v, _SC("index out of range"));
+    if (!_array(o)->Insert(sq_numtointeger(idx), val)) return sq_throwerror(v, _SC("index out of range"));
     return 0;
 }
 
@@ -384,8 +385,8 @@ static SQInteger array_remove(HSQUIRRELVM v) {
     SQObject& idx = stack_get(v, 2);
     if (!sq_isnumeric(idx)) return sq_throwerror(v, _SC("wrong type"));
     SQObjectPtr val;
-    if (_array(o)->Get(tointeger(idx), val)) {
-        _array(o)->Remove(tointeger(idx));
+    if (_array(o)->Get(sq_numtointeger(idx), val)) {
+        _array(o)->Remove(sq_numtointeger(idx));
         v->Push(val);
         return 1;
     }
@@ -397,9 +398,9 @@ static SQInteger array_resize(HSQUIRRELVM v) {
     SQObject& nsize = stack_get(v, 2);
     SQObjectPtr fill;
     if (sq_isnumeric(nsize)) {
-        SQInteger n = tointeger(nsize);
+        SQInteger n = sq_numtointeger(nsize);
         if (n < 0) return sq_throwerror(v, _SC("negative size"));
-        if (n > MAX_SCRIPT_ARRAY) return sq_throwerror(v, _SC("not enough memory"));
+        if (n > SQ_MAX_SCRIPT_ARRAY) return sq_throwerror(v, _SC("not enough memory"));
         if (!Charge(v, n >> 10)) return SQ_ERROR;
         if (sq_gettop(v) > 2) fill = stack_get(v, 3);
         _array(o)->Resize(n, fill);
@@ -493,7 +494,7 @@ static SQInteger array_sort(HSQUIRRELVM v) {
     if (_array(o)->Size() > 1) {
         if (sq_gettop(v) > 1) {
             SQObject& funcobj = stack_get(v, 2);
-            if (type(funcobj) == OT_CLOSURE || type(funcobj) == OT_NATIVECLOSURE) func = 2;
+            if (sq_type(funcobj) == OT_CLOSURE || sq_type(funcobj) == OT_NATIVECLOSURE) func = 2;
         }
         if (!_qsort(v, o, 0, _array(o)->Size() - 1, func)) return SQ_ERROR;
     }
@@ -509,7 +510,7 @@ static SQInteger array_slice(HSQUIRRELVM v) {
     if (eidx < 0) eidx = alen + eidx;
     if (eidx < sidx) return sq_throwerror(v, _SC("wrong indexes"));
     if (eidx > alen) return sq_throwerror(v, _SC("slice out of range"));
-    if ((long long)eidx - (long long)sidx > MAX_SCRIPT_ARRAY)
+    if ((long long)eidx - (long long)sidx > SQ_MAX_SCRIPT_ARRAY)
         return sq_throwerror(v, _SC("slice out of range"));
     if (!Charge(v, ((long long)eidx - sidx) >> 10)) return SQ_ERROR;
     SQArray* arr = SQArray::Create(_ss(v), eidx - sidx);
@@ -581,20 +582,20 @@ static SQInteger string_find(HSQUIRRELVM v) {
 static SQChar c_tolower(SQChar c) { return (c >= 'A' && c <= 'Z') ? (SQChar)(c - 'A' + 'a') : c; }
 static SQChar c_toupper(SQChar c) { return (c >= 'a' && c <= 'z') ? (SQChar)(c - 'a' + 'A') : c; }
 
-#define STRING_TOFUNCZ(func)                                              \
+#define SQ_STRING_TOFUNCZ(func)                                           \
     static SQInteger string_##func(HSQUIRRELVM v) {                       \
         SQObjectPtr str = stack_get(v, 1);                                \
         SQInteger len = _string(str)->_len;                               \
         if (!Charge(v, len >> 12)) return SQ_ERROR;                       \
         const SQChar* sThis = _stringval(str);                            \
-        SQChar* sNew = (_ss(v)->GetScratchPad(rsl(len + 1)));             \
+        SQChar* sNew = (_ss(v)->GetScratchPad(sq_rsl(len + 1)));          \
         for (SQInteger i = 0; i < len; i++) sNew[i] = c_##func(sThis[i]); \
         v->Push(SQObjectPtr(SQString::Create(_ss(v), sNew, len)));        \
         return 1;                                                         \
     }
 
-STRING_TOFUNCZ(tolower)
-STRING_TOFUNCZ(toupper)
+SQ_STRING_TOFUNCZ(tolower)
+SQ_STRING_TOFUNCZ(toupper)
 
 SQRegFunction SQSharedState::_string_default_delegate_funcz[] = {
     {_SC("len"), default_delegate_len, 1, _SC("s")},
@@ -652,7 +653,7 @@ static SQInteger closure_getinfos(HSQUIRRELVM v) {
     SQTable* res = SQTable::Create(_ss(v), 4);
     SQObjectPtr hold(res);
     SQSharedState* ss = _ss(v);
-    if (type(o) == OT_CLOSURE) {
+    if (sq_type(o) == OT_CLOSURE) {
         SQFunctionProto* f = _funcproto(_closure(o)->_function);
         SQInteger nparams = f->_nparameters + (f->_varparams ? 1 : 0);
         SQObjectPtr params = SQArray::Create(ss, nparams);
@@ -718,7 +719,7 @@ SQRegFunction SQSharedState::_generator_default_delegate_funcz[] = {
 
 static SQInteger thread_call(HSQUIRRELVM v) {
     SQObjectPtr o = stack_get(v, 1);
-    if (type(o) == OT_THREAD) {
+    if (sq_type(o) == OT_THREAD) {
         SQVM* th = _thread(o);
         if (sq_getvmstate(th) == SQ_VMSTATE_SUSPENDED) return sq_throwerror(v, _SC("wrong parameter"));
         SQInteger nparams = sq_gettop(v);
@@ -742,7 +743,7 @@ static SQInteger thread_call(HSQUIRRELVM v) {
 
 static SQInteger thread_wakeup(HSQUIRRELVM v) {
     SQObjectPtr o = stack_get(v, 1);
-    if (type(o) == OT_THREAD) {
+    if (sq_type(o) == OT_THREAD) {
         SQVM* thread = _thread(o);
         SQInteger state = sq_getvmstate(thread);
         if (state != SQ_VMSTATE_SUSPENDED) {

@@ -17,13 +17,13 @@ SQClass::SQClass(SQSharedState* ss, SQClass* base) {
         _methods.copy(base->_methods);
         _metamethods.copy(base->_metamethods);
         _metamethods.resize(MT_LAST);  // a base broken up by the collector has none
-        __ObjAddRef(_base);
+        SQ_OBJADDREF(_base);
     }
     _members = (base && base->_members) ? base->_members->Clone() : SQTable::Create(ss, 0);
-    __ObjAddRef(_members);
+    SQ_OBJADDREF(_members);
     _locked = false;
-    INIT_CHAIN();
-    ADD_TO_CHAIN(&_sharedstate->_gc_chain, this);
+    SQ_INIT_CHAIN();
+    SQ_ADD_TO_CHAIN(&_sharedstate->_gc_chain, this);
 }
 
 SQClass* SQClass::Create(SQSharedState* ss, SQClass* base) {
@@ -37,14 +37,14 @@ void SQClass::Finalize() {
     _defaultvalues.resize(0);
     _methods.resize(0);
     _metamethods.resize(0);
-    __ObjRelease(_members);
+    SQ_OBJRELEASE(_members);
     if (_base) {
-        __ObjRelease(_base);
+        SQ_OBJRELEASE(_base);
     }
 }
 
 SQClass::~SQClass() {
-    REMOVE_FROM_CHAIN(&_sharedstate->_gc_chain, this);
+    SQ_REMOVE_FROM_CHAIN(&_sharedstate->_gc_chain, this);
     Finalize();
 }
 
@@ -63,13 +63,13 @@ bool SQClass::NewSlot(SQSharedState* ss, const SQObjectPtr& key, const SQObjectP
         _defaultvalues[_member_idx(temp)].val = val;
         return true;
     }
-    if (type(val) == OT_CLOSURE || type(val) == OT_NATIVECLOSURE || bstatic) {
+    if (sq_type(val) == OT_CLOSURE || sq_type(val) == OT_NATIVECLOSURE || bstatic) {
         SQInteger mmidx;
-        if ((type(val) == OT_CLOSURE || type(val) == OT_NATIVECLOSURE) &&
+        if ((sq_type(val) == OT_CLOSURE || sq_type(val) == OT_NATIVECLOSURE) &&
             (mmidx = ss->GetMetaMethodIdxByName(key)) != -1) {
             _metamethods[mmidx] = val;
         } else {
-            if (type(temp) == OT_NULL) {
+            if (sq_type(temp) == OT_NULL) {
                 SQClassMember m;
                 m.val = val;
                 _members->NewSlot(key, SQObjectPtr(_make_method_idx(_methods.size())));
@@ -163,10 +163,10 @@ void SQClass::Mark(SQSharedState* ss) {
 void SQInstance::Init(SQSharedState* ss) {
     _userpointer = NULL;
     _hook = NULL;
-    __ObjAddRef(_class);
+    SQ_OBJADDREF(_class);
     _delegate = _class->_members;
-    INIT_CHAIN();
-    ADD_TO_CHAIN(&_sharedstate->_gc_chain, this);
+    SQ_INIT_CHAIN();
+    SQ_ADD_TO_CHAIN(&_sharedstate->_gc_chain, this);
 }
 
 SQInstance::SQInstance(SQSharedState* ss, SQClass* c, SQInteger memsize) {
@@ -192,7 +192,7 @@ SQInstance::SQInstance(SQSharedState* ss, SQInstance* i, SQInteger memsize) {
 }
 
 SQInstance* SQInstance::Create(SQSharedState* ss, SQClass* theclass) {
-    size_t base = calcinstancebase(theclass);
+    size_t base = sq_calcinstancebase(theclass);
     SQInteger size = (SQInteger)(base + (size_t)theclass->_udsize);
     SQInstance* newinst = (SQInstance*)SQ_MALLOC(size);
     new (newinst) SQInstance(ss, theclass, size);
@@ -205,7 +205,7 @@ SQInstance* SQInstance::Create(SQSharedState* ss, SQClass* theclass) {
 
 SQInstance* SQInstance::Clone(SQSharedState* ss) {
     if (!_class) return NULL;
-    size_t base = calcinstancebase(_class);
+    size_t base = sq_calcinstancebase(_class);
     SQInteger size = (SQInteger)(base + (size_t)_class->_udsize);
     SQInstance* newinst = (SQInstance*)SQ_MALLOC(size);
     new (newinst) SQInstance(ss, this, size);
@@ -218,14 +218,14 @@ SQInstance* SQInstance::Clone(SQSharedState* ss) {
 
 void SQInstance::Finalize() {
     _delegate = NULL;
-    __ObjRelease(_class);
+    SQ_OBJRELEASE(_class);
     for (SQInteger i = 0; i < _nvalues; i++) {
         _values[i].Null();
     }
 }
 
 SQInstance::~SQInstance() {
-    REMOVE_FROM_CHAIN(&_sharedstate->_gc_chain, this);
+    SQ_REMOVE_FROM_CHAIN(&_sharedstate->_gc_chain, this);
     if (_class) {
         Finalize();
     }
@@ -268,7 +268,7 @@ bool SQInstance::Set(const SQObjectPtr& key, const SQObjectPtr& val) {
 
 bool SQInstance::GetMetaMethod(SQVM*, SQMetaMethod mm, SQObjectPtr& res) {
     if (_class && (SQUnsignedInteger)mm < _class->_metamethods.size() &&
-        type(_class->_metamethods[mm]) != OT_NULL) {
+        sq_type(_class->_metamethods[mm]) != OT_NULL) {
         res = _class->_metamethods[mm];
         return true;
     }

@@ -17,17 +17,17 @@ struct SQClassMember {
 
 typedef sqvector<SQClassMember> SQClassMemberVec;
 
-#define MEMBER_TYPE_METHOD 0x01000000
-#define MEMBER_TYPE_FIELD 0x02000000
+#define SQ_MEMBER_TYPE_METHOD 0x01000000
+#define SQ_MEMBER_TYPE_FIELD 0x02000000
 
-#define _ismethod(o) (_integer(o) & MEMBER_TYPE_METHOD)
-#define _isfield(o) (_integer(o) & MEMBER_TYPE_FIELD)
-#define _make_method_idx(i) ((SQInteger)(MEMBER_TYPE_METHOD | i))
-#define _make_field_idx(i) ((SQInteger)(MEMBER_TYPE_FIELD | i))
+#define _ismethod(o) (_integer(o) & SQ_MEMBER_TYPE_METHOD)
+#define _isfield(o) (_integer(o) & SQ_MEMBER_TYPE_FIELD)
+#define _make_method_idx(i) ((SQInteger)(SQ_MEMBER_TYPE_METHOD | i))
+#define _make_field_idx(i) ((SQInteger)(SQ_MEMBER_TYPE_FIELD | i))
 #define _member_type(o) (_integer(o) & 0xFF000000)
 #define _member_idx(o) (_integer(o) & 0x00FFFFFF)
 
-struct SQClass : public CHAINABLE_OBJ {
+struct SQClass : public SQ_CHAINABLE_OBJ {
     SQClass(SQSharedState* ss, SQClass* base);
 
 public:
@@ -59,7 +59,7 @@ public:
 };
 
 // Instance block: the object, its field values, then (16-byte aligned) the class's udsize bytes.
-#define calcinstancebase(_theclass_) \
+#define sq_calcinstancebase(_theclass_) \
     ((sizeof(SQInstance) + (sizeof(SQObjectPtr) * _theclass_->_defaultvalues.size()) + 15) & ~(size_t)15)
 
 struct SQInstance : public SQDelegable {

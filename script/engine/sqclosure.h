@@ -6,7 +6,7 @@
 struct SQFunctionProto;
 struct SQVM;
 
-struct SQClosure : public CHAINABLE_OBJ {
+struct SQClosure : public SQ_CHAINABLE_OBJ {
 private:
     SQClosure(SQSharedState* ss, SQFunctionProto* func);
 
@@ -58,7 +58,7 @@ struct SQExceptionTrap {
 };
 typedef sqvector<SQExceptionTrap> ExceptionsTraps;
 
-struct SQGenerator : public CHAINABLE_OBJ {
+struct SQGenerator : public SQ_CHAINABLE_OBJ {
     enum SQGeneratorState { eRunning, eSuspended, eDead };
 
 private:
@@ -89,7 +89,7 @@ public:
     SQGeneratorState _state;
 };
 
-struct SQNativeClosure : public CHAINABLE_OBJ {
+struct SQNativeClosure : public SQ_CHAINABLE_OBJ {
 private:
     SQNativeClosure(SQSharedState* ss, SQFUNCTION func);
 

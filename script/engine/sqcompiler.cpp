@@ -92,7 +92,8 @@ public:
         if (!ok) {
             if (_raiseerror && _ss(_vm)->_compilererrorhandler) {
                 _ss(_vm)->_compilererrorhandler(
-                    _vm, _compilererror, type(_sourcename) == OT_STRING ? _stringval(_sourcename) : "unknown",
+                    _vm, _compilererror,
+                    sq_type(_sourcename) == OT_STRING ? _stringval(_sourcename) : "unknown",
                     _lex._currentline, _lex._currentcolumn);
             }
             _vm->_lasterror = SQString::Create(_ss(_vm), _compilererror, -1);
@@ -261,7 +262,7 @@ private:
                 Expect('=');
                 SQObjectPtr val = ExpectScalar();
                 OptionalSemicolon();
-                if (type(_ss(_vm)->_consts) == OT_TABLE) _table(_ss(_vm)->_consts)->NewSlot(id, val);
+                if (sq_type(_ss(_vm)->_consts) == OT_TABLE) _table(_ss(_vm)->_consts)->NewSlot(id, val);
                 break;
             }
             default:
@@ -636,7 +637,7 @@ private:
                         exst()._freevar = true;
                     } else if (_fs->IsConstant(id, constant)) {
                         SQObjectPtr constval;
-                        if (type(constant) == OT_TABLE) {
+                        if (sq_type(constant) == OT_TABLE) {
                             Expect('.');
                             SQObjectPtr constid = Expect(TK_IDENTIFIER);
                             if (!_table(constant)->Get(constid, constval)) {
@@ -646,7 +647,7 @@ private:
                             constval = constant;
                         }
                         exst()._deref = _fs->PushTarget();
-                        SQObjectType ctype = type(constval);
+                        SQObjectType ctype = sq_type(constval);
                         if (ctype == OT_INTEGER && (_integer(constval) & ~0x7FFFFFFF) == 0) {
                             _fs->AddInstruction(_OP_LOADINT, exst()._deref, _integer(constval));
                         } else if (ctype == OT_FLOAT) {
@@ -826,7 +827,7 @@ private:
             SQInteger key = _fs->PopTarget();
             if (hasattrs) _fs->PopTarget();
             unsigned flags =
-                (hasattrs ? NEW_SLOT_ATTRIBUTES_FLAG : 0) | (isstatic ? NEW_SLOT_STATIC_FLAG : 0);
+                (hasattrs ? SQ_NEW_SLOT_ATTRIBUTES_FLAG : 0) | (isstatic ? SQ_NEW_SLOT_STATIC_FLAG : 0);
             SQInteger table = _fs->TopTarget();
             _fs->AddInstruction(_OP_NEWSLOTA, (SQInteger)flags, table, key, val);
         }
@@ -1146,7 +1147,7 @@ private:
             _table(table)->NewSlot(key, val);
             if (_token == ',') Lex();
         }
-        if (type(_ss(_vm)->_consts) == OT_TABLE) _table(_ss(_vm)->_consts)->NewSlot(id, table);
+        if (sq_type(_ss(_vm)->_consts) == OT_TABLE) _table(_ss(_vm)->_consts)->NewSlot(id, table);
         Lex();
     }
 

@@ -2,11 +2,11 @@
 #pragma once
 
 // Nesting of VM re-entries (natives calling scripts, metamethods) per VM, as stock.
-#define MAX_NATIVE_CALLS 100
+#define SQ_MAX_NATIVE_CALLS 100
 // Nesting of VM re-entries across all VMs of one shared state (threads calling threads).
-#define MAX_TOTAL_NATIVE_CALLS 160
-#define MIN_STACK_OVERHEAD 10
-#define NUMBER_MAX_CHAR 50
+#define SQ_MAX_TOTAL_NATIVE_CALLS 160
+#define SQ_MIN_STACK_OVERHEAD 10
+#define SQ_NUMBER_MAX_CHAR 50
 // Stack slots a VM may use; beyond this a call raises "stack overflow". The stack is
 // reserved once and never moves, so references into it stay valid across calls.
 #define SQ_MAX_STACK_SLOTS (1 << 20)

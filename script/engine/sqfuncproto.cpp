@@ -61,7 +61,7 @@ const SQChar* SQFunctionProto::GetLocal(SQUnsignedInteger nseq, SQUnsignedIntege
         if (lvi._start_op <= nop && lvi._end_op >= nop) {
             if (nseq == 0) {
                 slot = (SQInteger)lvi._pos;
-                return type(lvi._name) == OT_STRING ? _stringval(lvi._name) : nullptr;
+                return sq_type(lvi._name) == OT_STRING ? _stringval(lvi._name) : nullptr;
             }
             nseq--;
         }

@@ -21,10 +21,10 @@ SQInteger SQFuncState::GetNumericConstant(SQInteger cons) { return GetConstant(S
 SQInteger SQFuncState::GetNumericConstant(SQFloat cons) { return GetConstant(SQObjectPtr(cons)); }
 
 SQInteger SQFuncState::GetConstant(const SQObject& cons) {
-    std::pair<SQUnsignedInteger, SQRawObjectVal> key((SQUnsignedInteger)type(cons), _rawval(cons));
+    std::pair<SQUnsignedInteger, SQRawObjectVal> key((SQUnsignedInteger)sq_type(cons), _rawval(cons));
     auto it = _literalindex.find(key);
     if (it != _literalindex.end()) return it->second;
-    if ((SQInteger)_literals.size() >= MAX_LITERALS) Error("internal compiler error: too many literals");
+    if ((SQInteger)_literals.size() >= SQ_MAX_LITERALS) Error("internal compiler error: too many literals");
     SQInteger idx = (SQInteger)_literals.size();
     _literals.push_back(SQObjectPtr(cons));
     _literalindex.emplace(key, idx);
@@ -61,7 +61,7 @@ SQInteger SQFuncState::AllocStackPos() {
     SQInteger npos = (SQInteger)_vlocals.size();
     _vlocals.push_back(SQLocalVarInfo());
     if ((SQInteger)_vlocals.size() > _stacksize) {
-        if (_stacksize > MAX_FUNC_STACKSIZE) Error("internal compiler error: too many locals");
+        if (_stacksize > SQ_MAX_FUNC_STACKSIZE) Error("internal compiler error: too many locals");
         _stacksize = (SQInteger)_vlocals.size();
     }
     return npos;
@@ -90,7 +90,8 @@ SQInteger SQFuncState::PopTarget() {
     if (_targetstack.empty()) return 0;
     SQInteger npos = _targetstack.back();
     // Temporaries are always the topmost stack slots, so releasing one drops the last slot.
-    if ((size_t)npos < _vlocals.size() && type(_vlocals[(size_t)npos]._name) == OT_NULL && !_vlocals.empty())
+    if ((size_t)npos < _vlocals.size() && sq_type(_vlocals[(size_t)npos]._name) == OT_NULL &&
+        !_vlocals.empty())
         _vlocals.pop_back();
     _targetstack.pop_back();
     return npos;
@@ -101,7 +102,7 @@ void SQFuncState::SetStackSize(SQInteger n) {
     while (size > n) {
         size--;
         SQLocalVarInfo lvi = _vlocals.back();
-        if (type(lvi._name) != OT_NULL) {
+        if (sq_type(lvi._name) != OT_NULL) {
             lvi._end_op = (SQUnsignedInteger)GetCurrentPos();
             _localvarinfos.push_back(lvi);
         }
@@ -111,7 +112,7 @@ void SQFuncState::SetStackSize(SQInteger n) {
 
 bool SQFuncState::IsConstant(const SQObject& name, SQObject& e) const {
     SQObjectPtr val;
-    if (type(_sharedstate->_consts) == OT_TABLE &&
+    if (sq_type(_sharedstate->_consts) == OT_TABLE &&
         _table(_sharedstate->_consts)->Get(SQObjectPtr(name), val)) {
         e = val;
         return true;
@@ -121,13 +122,13 @@ bool SQFuncState::IsConstant(const SQObject& name, SQObject& e) const {
 
 bool SQFuncState::IsLocal(SQUnsignedInteger stkpos) const {
     if (stkpos >= _vlocals.size()) return false;
-    return type(_vlocals[stkpos]._name) != OT_NULL;
+    return sq_type(_vlocals[stkpos]._name) != OT_NULL;
 }
 
 SQInteger SQFuncState::PushLocalVariable(const SQObject& name) {
     SQInteger pos = (SQInteger)_vlocals.size();
     // Slots are 8-bit operands: refuse what cannot be encoded instead of aliasing slots.
-    if (pos > MAX_FUNC_STACKSIZE) Error("internal compiler error: too many locals");
+    if (pos > SQ_MAX_FUNC_STACKSIZE) Error("internal compiler error: too many locals");
     SQLocalVarInfo lvi;
     lvi._name = name;
     lvi._start_op = (SQUnsignedInteger)(GetCurrentPos() + 1);
@@ -141,7 +142,7 @@ SQInteger SQFuncState::GetLocalVariable(const SQObject& name) const {
     SQInteger locals = (SQInteger)_vlocals.size();
     while (locals >= 1) {
         const SQLocalVarInfo& lvi = _vlocals[(size_t)locals - 1];
-        if (type(lvi._name) == OT_STRING && _string(lvi._name) == _string(name)) return locals - 1;
+        if (sq_type(lvi._name) == OT_STRING && _string(lvi._name) == _string(name)) return locals - 1;
         locals--;
     }
     return -1;
@@ -149,7 +150,7 @@ SQInteger SQFuncState::GetLocalVariable(const SQObject& name) const {
 
 SQInteger SQFuncState::GetOuterVariable(const SQObject& name) const {
     for (size_t i = 0; i < _outervalues.size(); i++)
-        if (type(_outervalues[i]._name) == OT_STRING && _string(_outervalues[i]._name) == _string(name))
+        if (sq_type(_outervalues[i]._name) == OT_STRING && _string(_outervalues[i]._name) == _string(name))
             return (SQInteger)i;
     return -1;
 }
@@ -193,7 +194,7 @@ void SQFuncState::AddInstruction(SQInstruction& i) {
         SQInstruction& pi = _instructions[size - 1];
         switch (i.op) {
             case _OP_RETURN:
-                if (_parent && i._arg0 != MAX_FUNC_STACKSIZE && pi.op == _OP_CALL &&
+                if (_parent && i._arg0 != SQ_MAX_FUNC_STACKSIZE && pi.op == _OP_CALL &&
                     _returnexp < (SQInteger)size - 1)
                     pi.op = _OP_TAILCALL;
                 break;
@@ -218,8 +219,8 @@ void SQFuncState::AddInstruction(SQInstruction& i) {
                 if (pi.op == _OP_LOAD && pi._arg0 == i._arg1 && !IsLocal(pi._arg0)) {
                     pi.op = _OP_APPENDARRAY;
                     pi._arg0 = i._arg0;
-                    pi._arg2 = MAX_FUNC_STACKSIZE;
-                    pi._arg3 = MAX_FUNC_STACKSIZE;
+                    pi._arg2 = SQ_MAX_FUNC_STACKSIZE;
+                    pi._arg3 = SQ_MAX_FUNC_STACKSIZE;
                     return;
                 }
                 break;
@@ -251,7 +252,7 @@ void SQFuncState::AddInstruction(SQInstruction& i) {
                     pi.op = i.op;
                     pi._arg0 = i._arg0;
                     pi._arg2 = i._arg2;
-                    pi._arg3 = MAX_FUNC_STACKSIZE;
+                    pi._arg3 = SQ_MAX_FUNC_STACKSIZE;
                     return;
                 }
                 break;

@@ -93,22 +93,22 @@ SQUnsignedInteger LexOctal(const SQChar* s) {
 
 }  // namespace
 
-#define CUR_CHAR (_currdata)
-#define RETURN_TOKEN(t)         \
+#define SQ_CUR_CHAR (_currdata)
+#define SQ_RETURN_TOKEN(t)      \
     {                           \
         _prevtoken = _curtoken; \
         _curtoken = t;          \
         return t;               \
     }
-#define IS_EOB() (CUR_CHAR <= 0)
-#define NEXT()                                                                \
+#define SQ_IS_EOB() (SQ_CUR_CHAR <= 0)
+#define SQ_NEXT()                                                             \
     {                                                                         \
         Next();                                                               \
         _currentcolumn = (SQInteger)((SQUnsignedInteger)_currentcolumn + 1u); \
     }
-#define INIT_TEMP_STRING() _longstr.clear()
-#define APPEND_CHAR(c) _longstr.push_back((SQChar)(c))
-#define TERMINATE_BUFFER() _longstr.push_back('\0')
+#define SQ_INIT_TEMP_STRING() _longstr.clear()
+#define SQ_APPEND_CHAR(c) _longstr.push_back((SQChar)(c))
+#define SQ_TERMINATE_BUFFER() _longstr.push_back('\0')
 
 void SQLexer::Init(SQSharedState* ss, SQLEXREADFUNC rg, SQUserPointer up, CompilerErrorFunc efunc, void* ed) {
     _errfunc = efunc;
@@ -130,7 +130,7 @@ void SQLexer::Error(const SQChar* err) {
 
 void SQLexer::Next() {
     SQInteger t = _readf(_up);
-    if (t > MAX_CHAR) Error("Invalid character");
+    if (t > SQ_MAX_CHAR) Error("Invalid character");
     if (t != 0) {
         _currdata = (int)(unsigned char)t;
         return;
@@ -152,129 +152,129 @@ SQInteger SQLexer::GetIDType(const SQChar* s) const {
 
 void SQLexer::LexBlockComment() {
     for (;;) {
-        switch (CUR_CHAR) {
+        switch (SQ_CUR_CHAR) {
             case '*':
-                NEXT();
-                if (CUR_CHAR == '/') {
-                    NEXT();
+                SQ_NEXT();
+                if (SQ_CUR_CHAR == '/') {
+                    SQ_NEXT();
                     return;
                 }
                 continue;
             case '\n':
                 NextLine();
-                NEXT();
+                SQ_NEXT();
                 continue;
             case 0: Error("missing \"*/\" in comment");
-            default: NEXT();
+            default: SQ_NEXT();
         }
     }
 }
 
 void SQLexer::SkipBlanks() {
-    while (CUR_CHAR == ' ') NEXT();
+    while (SQ_CUR_CHAR == ' ') SQ_NEXT();
 }
 
 bool SQLexer::LineDirective() {
-    NEXT();  // '#'
+    SQ_NEXT();  // '#'
     static const char kWord[] = "line";
-    for (int i = 0; kWord[i] && CUR_CHAR == kWord[i]; i++) NEXT();
+    for (int i = 0; kWord[i] && SQ_CUR_CHAR == kWord[i]; i++) SQ_NEXT();
     SkipBlanks();
-    if (IS_EOB()) return false;
+    if (SQ_IS_EOB()) return false;
     SQInteger line = ReadNumber() == TK_FLOAT ? sq_ftoi(_fvalue) : _nvalue;
     _currentline = (SQInteger)((SQUnsignedInteger)line - 1u);
     SkipBlanks();
-    if (IS_EOB()) return false;
+    if (SQ_IS_EOB()) return false;
     if (ReadString('"', false) == -1) Error("unfinished string");
     SetSourceName((SQCompiler*)_errtarget, &_longstr[0]);
-    while (CUR_CHAR != '\n') {
-        if (IS_EOB()) return false;
-        NEXT();
+    while (SQ_CUR_CHAR != '\n') {
+        if (SQ_IS_EOB()) return false;
+        SQ_NEXT();
     }
     return true;
 }
 
 SQInteger SQLexer::Lex() {
     _lasttokenline = _currentline;
-    while (CUR_CHAR != 0) {
-        switch (CUR_CHAR) {
+    while (SQ_CUR_CHAR != 0) {
+        switch (SQ_CUR_CHAR) {
             case '\t':
             case '\r':
-            case ' ': NEXT(); continue;
+            case ' ': SQ_NEXT(); continue;
             case '\n':
                 NextLine();
                 _prevtoken = _curtoken;
                 _curtoken = '\n';
-                NEXT();
+                SQ_NEXT();
                 _currentcolumn = 1;
                 continue;
             case '#':
                 if (!LineDirective()) return 0;
                 continue;
             case '/':
-                NEXT();
-                switch (CUR_CHAR) {
+                SQ_NEXT();
+                switch (SQ_CUR_CHAR) {
                     case '*':
-                        NEXT();
+                        SQ_NEXT();
                         LexBlockComment();
                         continue;
-                    case '/': do { NEXT();
-                        } while (CUR_CHAR != '\n' && !IS_EOB());
+                    case '/': do { SQ_NEXT();
+                        } while (SQ_CUR_CHAR != '\n' && !SQ_IS_EOB());
                         continue;
-                    case '=': NEXT(); RETURN_TOKEN(TK_DIVEQ);
-                    case '>': NEXT(); RETURN_TOKEN(TK_ATTR_CLOSE);
-                    default: RETURN_TOKEN('/');
+                    case '=': SQ_NEXT(); SQ_RETURN_TOKEN(TK_DIVEQ);
+                    case '>': SQ_NEXT(); SQ_RETURN_TOKEN(TK_ATTR_CLOSE);
+                    default: SQ_RETURN_TOKEN('/');
                 }
             case '=':
-                NEXT();
-                if (CUR_CHAR != '=') RETURN_TOKEN('=');
-                NEXT();
-                RETURN_TOKEN(TK_EQ);
+                SQ_NEXT();
+                if (SQ_CUR_CHAR != '=') SQ_RETURN_TOKEN('=');
+                SQ_NEXT();
+                SQ_RETURN_TOKEN(TK_EQ);
             case '<':
-                NEXT();
-                if (CUR_CHAR == '=') {
-                    NEXT();
-                    RETURN_TOKEN(TK_LE);
+                SQ_NEXT();
+                if (SQ_CUR_CHAR == '=') {
+                    SQ_NEXT();
+                    SQ_RETURN_TOKEN(TK_LE);
                 }
-                if (CUR_CHAR == '<') {
-                    NEXT();
-                    RETURN_TOKEN(TK_SHIFTL);
+                if (SQ_CUR_CHAR == '<') {
+                    SQ_NEXT();
+                    SQ_RETURN_TOKEN(TK_SHIFTL);
                 }
-                if (CUR_CHAR == '/') {
-                    NEXT();
-                    RETURN_TOKEN(TK_ATTR_OPEN);
+                if (SQ_CUR_CHAR == '/') {
+                    SQ_NEXT();
+                    SQ_RETURN_TOKEN(TK_ATTR_OPEN);
                 }
-                RETURN_TOKEN('<');
+                SQ_RETURN_TOKEN('<');
             case '>':
-                NEXT();
-                if (CUR_CHAR == '=') {
-                    NEXT();
-                    RETURN_TOKEN(TK_GE);
+                SQ_NEXT();
+                if (SQ_CUR_CHAR == '=') {
+                    SQ_NEXT();
+                    SQ_RETURN_TOKEN(TK_GE);
                 }
-                if (CUR_CHAR == '>') {
-                    NEXT();
-                    if (CUR_CHAR == '>') {
-                        NEXT();
-                        RETURN_TOKEN(TK_USHIFTR);
+                if (SQ_CUR_CHAR == '>') {
+                    SQ_NEXT();
+                    if (SQ_CUR_CHAR == '>') {
+                        SQ_NEXT();
+                        SQ_RETURN_TOKEN(TK_USHIFTR);
                     }
-                    RETURN_TOKEN(TK_SHIFTR);
+                    SQ_RETURN_TOKEN(TK_SHIFTR);
                 }
-                RETURN_TOKEN('>');
+                SQ_RETURN_TOKEN('>');
             case '!':
-                NEXT();
-                if (CUR_CHAR != '=') RETURN_TOKEN('!');
-                NEXT();
-                RETURN_TOKEN(TK_NE);
+                SQ_NEXT();
+                if (SQ_CUR_CHAR != '=') SQ_RETURN_TOKEN('!');
+                SQ_NEXT();
+                SQ_RETURN_TOKEN(TK_NE);
             case '@': {
-                NEXT();
-                if (CUR_CHAR != '"') Error("string expected");
+                SQ_NEXT();
+                if (SQ_CUR_CHAR != '"') Error("string expected");
                 SQInteger stype = ReadString('"', true);
-                if (stype != -1) RETURN_TOKEN(stype);
+                if (stype != -1) SQ_RETURN_TOKEN(stype);
                 Error("error parsing the string");
             }
             case '"':
             case '\'': {
-                SQInteger stype = ReadString(CUR_CHAR, false);
-                if (stype != -1) RETURN_TOKEN(stype);
+                SQInteger stype = ReadString(SQ_CUR_CHAR, false);
+                if (stype != -1) SQ_RETURN_TOKEN(stype);
                 Error("error parsing the string");
             }
             case '{':
@@ -288,88 +288,88 @@ SQInteger SQLexer::Lex() {
             case '?':
             case '^':
             case '~': {
-                SQInteger ret = CUR_CHAR;
-                NEXT();
-                RETURN_TOKEN(ret);
+                SQInteger ret = SQ_CUR_CHAR;
+                SQ_NEXT();
+                SQ_RETURN_TOKEN(ret);
             }
             case '.':
-                NEXT();
-                if (CUR_CHAR != '.') RETURN_TOKEN('.');
-                NEXT();
-                if (CUR_CHAR != '.') Error("invalid token '..'");
-                NEXT();
-                RETURN_TOKEN(TK_VARPARAMS);
+                SQ_NEXT();
+                if (SQ_CUR_CHAR != '.') SQ_RETURN_TOKEN('.');
+                SQ_NEXT();
+                if (SQ_CUR_CHAR != '.') Error("invalid token '..'");
+                SQ_NEXT();
+                SQ_RETURN_TOKEN(TK_VARPARAMS);
             case '&':
-                NEXT();
-                if (CUR_CHAR != '&') RETURN_TOKEN('&');
-                NEXT();
-                RETURN_TOKEN(TK_AND);
+                SQ_NEXT();
+                if (SQ_CUR_CHAR != '&') SQ_RETURN_TOKEN('&');
+                SQ_NEXT();
+                SQ_RETURN_TOKEN(TK_AND);
             case '|':
-                NEXT();
-                if (CUR_CHAR != '|') RETURN_TOKEN('|');
-                NEXT();
-                RETURN_TOKEN(TK_OR);
+                SQ_NEXT();
+                if (SQ_CUR_CHAR != '|') SQ_RETURN_TOKEN('|');
+                SQ_NEXT();
+                SQ_RETURN_TOKEN(TK_OR);
             case ':':
-                NEXT();
-                if (CUR_CHAR == '=') {
-                    NEXT();
-                    RETURN_TOKEN(TK_NEWSLOT);
+                SQ_NEXT();
+                if (SQ_CUR_CHAR == '=') {
+                    SQ_NEXT();
+                    SQ_RETURN_TOKEN(TK_NEWSLOT);
                 }
-                if (CUR_CHAR == ':') {
-                    NEXT();
-                    RETURN_TOKEN(TK_DOUBLE_COLON);
+                if (SQ_CUR_CHAR == ':') {
+                    SQ_NEXT();
+                    SQ_RETURN_TOKEN(TK_DOUBLE_COLON);
                 }
-                RETURN_TOKEN(':');
+                SQ_RETURN_TOKEN(':');
             case '*':
-                NEXT();
-                if (CUR_CHAR == '=') {
-                    NEXT();
-                    RETURN_TOKEN(TK_MULEQ);
+                SQ_NEXT();
+                if (SQ_CUR_CHAR == '=') {
+                    SQ_NEXT();
+                    SQ_RETURN_TOKEN(TK_MULEQ);
                 }
-                RETURN_TOKEN('*');
+                SQ_RETURN_TOKEN('*');
             case '%':
-                NEXT();
-                if (CUR_CHAR == '=') {
-                    NEXT();
-                    RETURN_TOKEN(TK_MODEQ);
+                SQ_NEXT();
+                if (SQ_CUR_CHAR == '=') {
+                    SQ_NEXT();
+                    SQ_RETURN_TOKEN(TK_MODEQ);
                 }
-                RETURN_TOKEN('%');
+                SQ_RETURN_TOKEN('%');
             case '-':
-                NEXT();
-                if (CUR_CHAR == '=') {
-                    NEXT();
-                    RETURN_TOKEN(TK_MINUSEQ);
+                SQ_NEXT();
+                if (SQ_CUR_CHAR == '=') {
+                    SQ_NEXT();
+                    SQ_RETURN_TOKEN(TK_MINUSEQ);
                 }
-                if (CUR_CHAR == '-') {
-                    NEXT();
-                    RETURN_TOKEN(TK_MINUSMINUS);
+                if (SQ_CUR_CHAR == '-') {
+                    SQ_NEXT();
+                    SQ_RETURN_TOKEN(TK_MINUSMINUS);
                 }
-                RETURN_TOKEN('-');
+                SQ_RETURN_TOKEN('-');
             case '+':
-                NEXT();
-                if (CUR_CHAR == '=') {
-                    NEXT();
-                    RETURN_TOKEN(TK_PLUSEQ);
+                SQ_NEXT();
+                if (SQ_CUR_CHAR == '=') {
+                    SQ_NEXT();
+                    SQ_RETURN_TOKEN(TK_PLUSEQ);
                 }
-                if (CUR_CHAR == '+') {
-                    NEXT();
-                    RETURN_TOKEN(TK_PLUSPLUS);
+                if (SQ_CUR_CHAR == '+') {
+                    SQ_NEXT();
+                    SQ_RETURN_TOKEN(TK_PLUSPLUS);
                 }
-                RETURN_TOKEN('+');
+                SQ_RETURN_TOKEN('+');
             default: {
-                if (IsDigit(CUR_CHAR)) {
+                if (IsDigit(SQ_CUR_CHAR)) {
                     SQInteger ret = ReadNumber();
-                    RETURN_TOKEN(ret);
+                    SQ_RETURN_TOKEN(ret);
                 }
-                if (IsAlpha(CUR_CHAR) || CUR_CHAR == '_') {
+                if (IsAlpha(SQ_CUR_CHAR) || SQ_CUR_CHAR == '_') {
                     SQInteger t = ReadID();
                     if (t == TK_EMBED && !_inembed) t = ReadEmbed();
-                    RETURN_TOKEN(t);
+                    SQ_RETURN_TOKEN(t);
                 }
-                SQInteger c = CUR_CHAR;
+                SQInteger c = SQ_CUR_CHAR;
                 if (IsCntrl((int)c)) Error("unexpected character(control)");
-                NEXT();
-                RETURN_TOKEN(c);
+                SQ_NEXT();
+                SQ_RETURN_TOKEN(c);
             }
         }
     }
@@ -377,100 +377,100 @@ SQInteger SQLexer::Lex() {
 }
 
 SQInteger SQLexer::ReadString(SQInteger ndelim, bool verbatim) {
-    INIT_TEMP_STRING();
-    NEXT();
-    if (IS_EOB()) return -1;
+    SQ_INIT_TEMP_STRING();
+    SQ_NEXT();
+    if (SQ_IS_EOB()) return -1;
     for (;;) {
-        while (CUR_CHAR != ndelim) {
-            switch (CUR_CHAR) {
+        while (SQ_CUR_CHAR != ndelim) {
+            switch (SQ_CUR_CHAR) {
                 case 0: Error("unfinished string");
                 case '\n':
                     if (!verbatim) Error("newline in a constant");
-                    APPEND_CHAR(CUR_CHAR);
-                    NEXT();
+                    SQ_APPEND_CHAR(SQ_CUR_CHAR);
+                    SQ_NEXT();
                     NextLine();
                     break;
                 case '\\':
                     if (verbatim) {
-                        APPEND_CHAR('\\');
-                        NEXT();
+                        SQ_APPEND_CHAR('\\');
+                        SQ_NEXT();
                         break;
                     }
-                    NEXT();
-                    switch (CUR_CHAR) {
+                    SQ_NEXT();
+                    switch (SQ_CUR_CHAR) {
                         case 'x': {
-                            NEXT();
-                            if (!IsXDigit(CUR_CHAR)) Error("hexadecimal number expected");
+                            SQ_NEXT();
+                            if (!IsXDigit(SQ_CUR_CHAR)) Error("hexadecimal number expected");
                             const int maxdigits = 4;
                             SQChar temp[maxdigits + 1];
                             int n = 0;
-                            while (IsXDigit(CUR_CHAR) && n < maxdigits) {
-                                temp[n++] = (SQChar)CUR_CHAR;
-                                NEXT();
+                            while (IsXDigit(SQ_CUR_CHAR) && n < maxdigits) {
+                                temp[n++] = (SQChar)SQ_CUR_CHAR;
+                                SQ_NEXT();
                             }
                             temp[n] = 0;
-                            APPEND_CHAR((SQChar)LexHexadecimal(temp));
+                            SQ_APPEND_CHAR((SQChar)LexHexadecimal(temp));
                             break;
                         }
                         case 't':
-                            APPEND_CHAR('\t');
-                            NEXT();
+                            SQ_APPEND_CHAR('\t');
+                            SQ_NEXT();
                             break;
                         case 'a':
-                            APPEND_CHAR('\a');
-                            NEXT();
+                            SQ_APPEND_CHAR('\a');
+                            SQ_NEXT();
                             break;
                         case 'b':
-                            APPEND_CHAR('\b');
-                            NEXT();
+                            SQ_APPEND_CHAR('\b');
+                            SQ_NEXT();
                             break;
                         case 'n':
-                            APPEND_CHAR('\n');
-                            NEXT();
+                            SQ_APPEND_CHAR('\n');
+                            SQ_NEXT();
                             break;
                         case 'r':
-                            APPEND_CHAR('\r');
-                            NEXT();
+                            SQ_APPEND_CHAR('\r');
+                            SQ_NEXT();
                             break;
                         case 'v':
-                            APPEND_CHAR('\v');
-                            NEXT();
+                            SQ_APPEND_CHAR('\v');
+                            SQ_NEXT();
                             break;
                         case 'f':
-                            APPEND_CHAR('\f');
-                            NEXT();
+                            SQ_APPEND_CHAR('\f');
+                            SQ_NEXT();
                             break;
                         case '0':
-                            APPEND_CHAR('\0');
-                            NEXT();
+                            SQ_APPEND_CHAR('\0');
+                            SQ_NEXT();
                             break;
                         case '\\':
-                            APPEND_CHAR('\\');
-                            NEXT();
+                            SQ_APPEND_CHAR('\\');
+                            SQ_NEXT();
                             break;
                         case '"':
-                            APPEND_CHAR('"');
-                            NEXT();
+                            SQ_APPEND_CHAR('"');
+                            SQ_NEXT();
                             break;
                         case '\'':
-                            APPEND_CHAR('\'');
-                            NEXT();
+                            SQ_APPEND_CHAR('\'');
+                            SQ_NEXT();
                             break;
                         default: Error("unrecognised escaper char");
                     }
                     break;
-                default: APPEND_CHAR(CUR_CHAR); NEXT();
+                default: SQ_APPEND_CHAR(SQ_CUR_CHAR); SQ_NEXT();
             }
         }
-        NEXT();
-        if (verbatim && CUR_CHAR == '"') {  // "" inside a verbatim string
-            APPEND_CHAR(CUR_CHAR);
-            NEXT();
+        SQ_NEXT();
+        if (verbatim && SQ_CUR_CHAR == '"') {  // "" inside a verbatim string
+            SQ_APPEND_CHAR(SQ_CUR_CHAR);
+            SQ_NEXT();
         } else {
             break;
         }
     }
-    TERMINATE_BUFFER();
+    SQ_TERMINATE_BUFFER();
     SQInteger len = (SQInteger)_longstr.size() - 1;
     if (ndelim == '\'') {
         if (len == 0) Error("empty constant");
@@ -485,46 +485,46 @@ SQInteger SQLexer::ReadString(SQInteger ndelim, bool verbatim) {
 SQInteger SQLexer::ReadNumber() {
     enum { TINT, TFLOAT, THEX, TSCIENTIFIC, TOCTAL };
     int type = TINT;
-    int firstchar = CUR_CHAR;
-    INIT_TEMP_STRING();
-    NEXT();
-    if (firstchar == '0' && (CUR_CHAR == 'x' || CUR_CHAR == 'X' || IsODigit(CUR_CHAR))) {
-        if (IsODigit(CUR_CHAR)) {
+    int firstchar = SQ_CUR_CHAR;
+    SQ_INIT_TEMP_STRING();
+    SQ_NEXT();
+    if (firstchar == '0' && (SQ_CUR_CHAR == 'x' || SQ_CUR_CHAR == 'X' || IsODigit(SQ_CUR_CHAR))) {
+        if (IsODigit(SQ_CUR_CHAR)) {
             type = TOCTAL;
-            while (IsODigit(CUR_CHAR)) {
-                APPEND_CHAR(CUR_CHAR);
-                NEXT();
+            while (IsODigit(SQ_CUR_CHAR)) {
+                SQ_APPEND_CHAR(SQ_CUR_CHAR);
+                SQ_NEXT();
             }
-            if (IsDigit(CUR_CHAR)) Error("invalid octal number");
+            if (IsDigit(SQ_CUR_CHAR)) Error("invalid octal number");
         } else {
-            NEXT();
+            SQ_NEXT();
             type = THEX;
-            while (IsXDigit(CUR_CHAR)) {
-                APPEND_CHAR(CUR_CHAR);
-                NEXT();
+            while (IsXDigit(SQ_CUR_CHAR)) {
+                SQ_APPEND_CHAR(SQ_CUR_CHAR);
+                SQ_NEXT();
             }
             if (_longstr.size() > sizeof(SQInteger) * 2) Error("too many digits for an Hex number");
         }
     } else {
-        APPEND_CHAR(firstchar);
-        while (CUR_CHAR == '.' || IsDigit(CUR_CHAR) || IsExponent(CUR_CHAR)) {
-            if (CUR_CHAR == '.') type = TFLOAT;
-            if (IsExponent(CUR_CHAR)) {
+        SQ_APPEND_CHAR(firstchar);
+        while (SQ_CUR_CHAR == '.' || IsDigit(SQ_CUR_CHAR) || IsExponent(SQ_CUR_CHAR)) {
+            if (SQ_CUR_CHAR == '.') type = TFLOAT;
+            if (IsExponent(SQ_CUR_CHAR)) {
                 if (type != TFLOAT) Error("invalid numeric format");
                 type = TSCIENTIFIC;
-                APPEND_CHAR(CUR_CHAR);
-                NEXT();
-                if (CUR_CHAR == '+' || CUR_CHAR == '-') {
-                    APPEND_CHAR(CUR_CHAR);
-                    NEXT();
+                SQ_APPEND_CHAR(SQ_CUR_CHAR);
+                SQ_NEXT();
+                if (SQ_CUR_CHAR == '+' || SQ_CUR_CHAR == '-') {
+                    SQ_APPEND_CHAR(SQ_CUR_CHAR);
+                    SQ_NEXT();
                 }
-                if (!IsDigit(CUR_CHAR)) Error("exponent expected");
+                if (!IsDigit(SQ_CUR_CHAR)) Error("exponent expected");
             }
-            APPEND_CHAR(CUR_CHAR);
-            NEXT();
+            SQ_APPEND_CHAR(SQ_CUR_CHAR);
+            SQ_NEXT();
         }
     }
-    TERMINATE_BUFFER();
+    SQ_TERMINATE_BUFFER();
     switch (type) {
         case TSCIENTIFIC:
         case TFLOAT: {
@@ -539,12 +539,12 @@ SQInteger SQLexer::ReadNumber() {
 }
 
 SQInteger SQLexer::ReadID() {
-    INIT_TEMP_STRING();
+    SQ_INIT_TEMP_STRING();
     do {
-        APPEND_CHAR(CUR_CHAR);
-        NEXT();
-    } while (IsAlnum(CUR_CHAR) || CUR_CHAR == '_');
-    TERMINATE_BUFFER();
+        SQ_APPEND_CHAR(SQ_CUR_CHAR);
+        SQ_NEXT();
+    } while (IsAlnum(SQ_CUR_CHAR) || SQ_CUR_CHAR == '_');
+    SQ_TERMINATE_BUFFER();
     SQInteger res = GetIDType(&_longstr[0]);
     if (res == TK_IDENTIFIER || res == TK_CONSTRUCTOR) _svalue = &_longstr[0];
     return res;

@@ -79,7 +79,7 @@ SQWeakRef* SQRefCounted::GetWeakRef(SQObjectType t) {
 }
 
 void SQWeakRef::Release() {
-    if (ISREFCOUNTED(_obj._type)) {
+    if (SQ_ISREFCOUNTED(_obj._type)) {
         _obj._unVal.pRefCounted->_weakref = NULL;
     }
     SQWeakRef* self = this;
@@ -119,8 +119,8 @@ bool SQDelegable::SetDelegate(SQTable* mt) {
         if (temp->_delegate == this) return false;  // cycle detected
         temp = temp->_delegate;
     }
-    if (mt) __ObjAddRef(mt);
-    __ObjRelease(_delegate);
+    if (mt) SQ_OBJADDREF(mt);
+    SQ_OBJRELEASE(_delegate);
     _delegate = mt;
     return true;
 }
@@ -150,11 +150,11 @@ const SQChar* IdType2Name(SQObjectType type) {
     }
 }
 
-const SQChar* GetTypeName(const SQObjectPtr& obj1) { return IdType2Name(type(obj1)); }
+const SQChar* GetTypeName(const SQObjectPtr& obj1) { return IdType2Name(sq_type(obj1)); }
 const SQChar* GetTypeName(SQObjectType t) { return IdType2Name(t); }
 
 SQUnsignedInteger TranslateIndex(const SQObjectPtr& idx) {
-    switch (type(idx)) {
+    switch (sq_type(idx)) {
         case OT_NULL: return 0;
         case OT_INTEGER: return (SQUnsignedInteger)_integer(idx);
         default: return 0;
@@ -164,10 +164,10 @@ SQUnsignedInteger TranslateIndex(const SQObjectPtr& idx) {
 // ---- strings ---------------------------------------------------------------
 
 SQString* SQString::Create(SQSharedState* ss, const SQChar* s, SQInteger len) {
-    return ADD_STRING(ss, s, len);
+    return SQ_ADD_STRING(ss, s, len);
 }
 
-void SQString::Release() { REMOVE_STRING(_sharedstate, this); }
+void SQString::Release() { SQ_REMOVE_STRING(_sharedstate, this); }
 
 SQInteger SQString::Next(const SQObjectPtr& refpos, SQObjectPtr& outkey, SQObjectPtr& outval) {
     SQInteger idx = (SQInteger)TranslateIndex(refpos);
@@ -184,10 +184,10 @@ SQInteger SQString::Next(const SQObjectPtr& refpos, SQObjectPtr& outkey, SQObjec
 
 SQArray::SQArray(SQSharedState* ss, SQInteger nsize) {
     _values.resize(nsize);
-    INIT_CHAIN();
-    ADD_TO_CHAIN(&_ss(this)->_gc_chain, this);
+    SQ_INIT_CHAIN();
+    SQ_ADD_TO_CHAIN(&_ss(this)->_gc_chain, this);
 }
-SQArray::~SQArray() { REMOVE_FROM_CHAIN(&_ss(this)->_gc_chain, this); }
+SQArray::~SQArray() { SQ_REMOVE_FROM_CHAIN(&_ss(this)->_gc_chain, this); }
 
 SQArray* SQArray::Create(SQSharedState* ss, SQInteger nInitialSize) {
     SQArray* newarray = (SQArray*)SQ_MALLOC(sizeof(SQArray));
@@ -239,12 +239,12 @@ static const size_t kUserDataHeader = (sizeof(SQUserData) + 15) & ~(size_t)15;
 SQUserData::SQUserData(SQSharedState* ss) {
     _delegate = 0;
     _hook = NULL;
-    INIT_CHAIN();
-    ADD_TO_CHAIN(&_ss(this)->_gc_chain, this);
+    SQ_INIT_CHAIN();
+    SQ_ADD_TO_CHAIN(&_ss(this)->_gc_chain, this);
 }
 
 SQUserData::~SQUserData() {
-    REMOVE_FROM_CHAIN(&_ss(this)->_gc_chain, this);
+    SQ_REMOVE_FROM_CHAIN(&_ss(this)->_gc_chain, this);
     SetDelegate(NULL);
 }
 
@@ -275,17 +275,17 @@ void SQUserData::Release() {
 static void MarkProto(SQSharedState* ss, SQFunctionProto* f) {
     for (SQInteger i = 0; i < f->_nliterals; i++) ss->MarkObject(f->_literals[i]);
     for (SQInteger i = 0; i < f->_nfunctions; i++)
-        if (type(f->_functions[i]) == OT_FUNCPROTO) MarkProto(ss, _funcproto(f->_functions[i]));
+        if (sq_type(f->_functions[i]) == OT_FUNCPROTO) MarkProto(ss, _funcproto(f->_functions[i]));
 }
 
 void sq_markproto(SQSharedState* ss, SQFunctionProto* f) { MarkProto(ss, f); }
 
 SQClosure::SQClosure(SQSharedState* ss, SQFunctionProto* func) {
     _function = func;
-    INIT_CHAIN();
-    ADD_TO_CHAIN(&_ss(this)->_gc_chain, this);
+    SQ_INIT_CHAIN();
+    SQ_ADD_TO_CHAIN(&_ss(this)->_gc_chain, this);
 }
-SQClosure::~SQClosure() { REMOVE_FROM_CHAIN(&_ss(this)->_gc_chain, this); }
+SQClosure::~SQClosure() { SQ_REMOVE_FROM_CHAIN(&_ss(this)->_gc_chain, this); }
 
 SQClosure* SQClosure::Create(SQSharedState* ss, SQFunctionProto* func) {
     SQClosure* nc = (SQClosure*)SQ_MALLOC(sizeof(SQClosure));
@@ -307,17 +307,17 @@ SQClosure* SQClosure::Clone() {
 }
 
 void SQClosure::Mark(SQSharedState* ss) {
-    if (type(_function) == OT_FUNCPROTO) MarkProto(ss, _funcproto(_function));
+    if (sq_type(_function) == OT_FUNCPROTO) MarkProto(ss, _funcproto(_function));
     for (SQUnsignedInteger i = 0; i < _outervalues.size(); i++) ss->MarkObject(_outervalues[i]);
     for (SQUnsignedInteger i = 0; i < _defaultparams.size(); i++) ss->MarkObject(_defaultparams[i]);
 }
 
 SQNativeClosure::SQNativeClosure(SQSharedState* ss, SQFUNCTION func) {
     _function = func;
-    INIT_CHAIN();
-    ADD_TO_CHAIN(&_ss(this)->_gc_chain, this);
+    SQ_INIT_CHAIN();
+    SQ_ADD_TO_CHAIN(&_ss(this)->_gc_chain, this);
 }
-SQNativeClosure::~SQNativeClosure() { REMOVE_FROM_CHAIN(&_ss(this)->_gc_chain, this); }
+SQNativeClosure::~SQNativeClosure() { SQ_REMOVE_FROM_CHAIN(&_ss(this)->_gc_chain, this); }
 
 SQNativeClosure* SQNativeClosure::Create(SQSharedState* ss, SQFUNCTION func) {
     SQNativeClosure* nc = (SQNativeClosure*)SQ_MALLOC(sizeof(SQNativeClosure));
@@ -350,10 +350,10 @@ SQGenerator::SQGenerator(SQSharedState* ss, SQClosure* closure) {
     _ci._generator = NULL;
     _ci._literals = NULL;
     _ci._ip = NULL;
-    INIT_CHAIN();
-    ADD_TO_CHAIN(&_ss(this)->_gc_chain, this);
+    SQ_INIT_CHAIN();
+    SQ_ADD_TO_CHAIN(&_ss(this)->_gc_chain, this);
 }
-SQGenerator::~SQGenerator() { REMOVE_FROM_CHAIN(&_ss(this)->_gc_chain, this); }
+SQGenerator::~SQGenerator() { SQ_REMOVE_FROM_CHAIN(&_ss(this)->_gc_chain, this); }
 
 SQGenerator* SQGenerator::Create(SQSharedState* ss, SQClosure* closure) {
     SQGenerator* nc = (SQGenerator*)SQ_MALLOC(sizeof(SQGenerator));

@@ -3,7 +3,7 @@
 //
 // The compiler may use: SQObjectPtr (constructors from SQInteger, SQFloat, bool, SQString*,
 // SQTable*, SQUserData*, SQFunctionProto*, SQObject), Null(), the accessor macros
-// type() _integer() _float() _string() _table() _stringval() _funcproto() _userdataval(),
+// sq_type() _integer() _float() _string() _table() _stringval() _funcproto() _userdataval(),
 // SQRefCounted (_uiRef, virtual Release()).
 #pragma once
 
@@ -38,24 +38,24 @@ enum SQMetaMethod {
     MT_LAST = 18
 };
 
-#define MM_ADD _SC("_add")
-#define MM_SUB _SC("_sub")
-#define MM_MUL _SC("_mul")
-#define MM_DIV _SC("_div")
-#define MM_UNM _SC("_unm")
-#define MM_MODULO _SC("_modulo")
-#define MM_SET _SC("_set")
-#define MM_GET _SC("_get")
-#define MM_TYPEOF _SC("_typeof")
-#define MM_NEXTI _SC("_nexti")
-#define MM_CMP _SC("_cmp")
-#define MM_CALL _SC("_call")
-#define MM_CLONED _SC("_cloned")
-#define MM_NEWSLOT _SC("_newslot")
-#define MM_DELSLOT _SC("_delslot")
-#define MM_TOSTRING _SC("_tostring")
-#define MM_NEWMEMBER _SC("_newmember")
-#define MM_INHERITED _SC("_inherited")
+#define SQ_MM_ADD _SC("_add")
+#define SQ_MM_SUB _SC("_sub")
+#define SQ_MM_MUL _SC("_mul")
+#define SQ_MM_DIV _SC("_div")
+#define SQ_MM_UNM _SC("_unm")
+#define SQ_MM_MODULO _SC("_modulo")
+#define SQ_MM_SET _SC("_set")
+#define SQ_MM_GET _SC("_get")
+#define SQ_MM_TYPEOF _SC("_typeof")
+#define SQ_MM_NEXTI _SC("_nexti")
+#define SQ_MM_CMP _SC("_cmp")
+#define SQ_MM_CALL _SC("_call")
+#define SQ_MM_CLONED _SC("_cloned")
+#define SQ_MM_NEWSLOT _SC("_newslot")
+#define SQ_MM_DELSLOT _SC("_delslot")
+#define SQ_MM_TOSTRING _SC("_tostring")
+#define SQ_MM_NEWMEMBER _SC("_newmember")
+#define SQ_MM_INHERITED _SC("_inherited")
 
 #define SQ_CLOSURESTREAM_HEAD (('S' << 24) | ('Q' << 16) | ('I' << 8) | ('R'))
 #define SQ_CLOSURESTREAM_PART (('P' << 24) | ('A' << 16) | ('R' << 8) | ('T'))
@@ -78,17 +78,17 @@ struct SQRefCounted {
 // that dropping a long linked structure cannot overflow the C stack.
 void sq_releaseobject(SQRefCounted* p);
 
-#define __AddRef(type, unval)        \
-    if (ISREFCOUNTED(type)) {        \
+#define SQ_ADDREF(type, unval)       \
+    if (SQ_ISREFCOUNTED(type)) {     \
         unval.pRefCounted->_uiRef++; \
     }
 
-#define __Release(type, unval)                                        \
-    if (ISREFCOUNTED(type) && ((--unval.pRefCounted->_uiRef) == 0)) { \
-        sq_releaseobject(unval.pRefCounted);                          \
+#define SQ_RELEASE(type, unval)                                          \
+    if (SQ_ISREFCOUNTED(type) && ((--unval.pRefCounted->_uiRef) == 0)) { \
+        sq_releaseobject(unval.pRefCounted);                             \
     }
 
-#define __ObjRelease(obj)                                  \
+#define SQ_OBJRELEASE(obj)                                 \
     {                                                      \
         if ((obj)) {                                       \
             (obj)->_uiRef--;                               \
@@ -97,12 +97,13 @@ void sq_releaseobject(SQRefCounted* p);
         }                                                  \
     }
 
-#define __ObjAddRef(obj) \
+#define SQ_OBJADDREF(obj) \
     { (obj)->_uiRef++; }
 
-#define type(obj) ((obj)._type)
-#define is_delegable(t) (type(t) & SQOBJECT_DELEGABLE)
-#define raw_type(obj) _RAW_TYPE((obj)._type)
+// Macros of the engine carry an SQ_ or sq_ prefix so that they cannot capture names in code
+// that includes these headers; only the value accessors below keep Squirrel's underscore names.
+#define sq_isdelegable(t) (sq_type(t) & SQOBJECT_DELEGABLE)
+#define sq_rawtype(obj) _RAW_TYPE((obj)._type)
 
 #define _integer(obj) ((obj)._unVal.nInteger)
 #define _float(obj) ((obj)._unVal.fFloat)
@@ -141,12 +142,12 @@ inline SQInteger sq_dtoi(double f) {
     return (SQInteger)f;
 }
 
-#define tofloat(num) ((type(num) == OT_INTEGER) ? (SQFloat)_integer(num) : _float(num))
-#define tointeger(num) ((type(num) == OT_FLOAT) ? sq_ftoi(_float(num)) : _integer(num))
+#define sq_numtofloat(num) ((sq_type(num) == OT_INTEGER) ? (SQFloat)_integer(num) : _float(num))
+#define sq_numtointeger(num) ((sq_type(num) == OT_FLOAT) ? sq_ftoi(_float(num)) : _integer(num))
 
 struct SQObjectPtr;
 
-#define _REF_TYPE_DECL(type, _class, sym)      \
+#define SQ_REF_TYPE_DECL(type, _class, sym)    \
     SQObjectPtr(_class* x) {                   \
         _unVal.raw = 0;                        \
         if (x) {                               \
@@ -171,7 +172,7 @@ struct SQObjectPtr : public SQObject {
     SQObjectPtr(const SQObjectPtr& o) {
         _type = o._type;
         _unVal = o._unVal;
-        __AddRef(_type, _unVal);
+        SQ_ADDREF(_type, _unVal);
     }
     SQObjectPtr(SQObjectPtr&& o) noexcept {
         _type = o._type;
@@ -182,20 +183,20 @@ struct SQObjectPtr : public SQObject {
     SQObjectPtr(const SQObject& o) {
         _type = o._type;
         _unVal = o._unVal;
-        __AddRef(_type, _unVal);
+        SQ_ADDREF(_type, _unVal);
     }
-    _REF_TYPE_DECL(OT_TABLE, SQTable, pTable)
-    _REF_TYPE_DECL(OT_CLASS, SQClass, pClass)
-    _REF_TYPE_DECL(OT_INSTANCE, SQInstance, pInstance)
-    _REF_TYPE_DECL(OT_ARRAY, SQArray, pArray)
-    _REF_TYPE_DECL(OT_CLOSURE, SQClosure, pClosure)
-    _REF_TYPE_DECL(OT_NATIVECLOSURE, SQNativeClosure, pNativeClosure)
-    _REF_TYPE_DECL(OT_GENERATOR, SQGenerator, pGenerator)
-    _REF_TYPE_DECL(OT_STRING, SQString, pString)
-    _REF_TYPE_DECL(OT_USERDATA, SQUserData, pUserData)
-    _REF_TYPE_DECL(OT_WEAKREF, SQWeakRef, pWeakRef)
-    _REF_TYPE_DECL(OT_THREAD, SQVM, pThread)
-    _REF_TYPE_DECL(OT_FUNCPROTO, SQFunctionProto, pFunctionProto)
+    SQ_REF_TYPE_DECL(OT_TABLE, SQTable, pTable)
+    SQ_REF_TYPE_DECL(OT_CLASS, SQClass, pClass)
+    SQ_REF_TYPE_DECL(OT_INSTANCE, SQInstance, pInstance)
+    SQ_REF_TYPE_DECL(OT_ARRAY, SQArray, pArray)
+    SQ_REF_TYPE_DECL(OT_CLOSURE, SQClosure, pClosure)
+    SQ_REF_TYPE_DECL(OT_NATIVECLOSURE, SQNativeClosure, pNativeClosure)
+    SQ_REF_TYPE_DECL(OT_GENERATOR, SQGenerator, pGenerator)
+    SQ_REF_TYPE_DECL(OT_STRING, SQString, pString)
+    SQ_REF_TYPE_DECL(OT_USERDATA, SQUserData, pUserData)
+    SQ_REF_TYPE_DECL(OT_WEAKREF, SQWeakRef, pWeakRef)
+    SQ_REF_TYPE_DECL(OT_THREAD, SQVM, pThread)
+    SQ_REF_TYPE_DECL(OT_FUNCPROTO, SQFunctionProto, pFunctionProto)
 
     SQObjectPtr(SQInteger nInteger) {
         _type = OT_INTEGER;
@@ -217,7 +218,7 @@ struct SQObjectPtr : public SQObject {
         _unVal.raw = 0;
         _unVal.pUserPointer = pUserPointer;
     }
-    ~SQObjectPtr() { __Release(_type, _unVal); }
+    ~SQObjectPtr() { SQ_RELEASE(_type, _unVal); }
     void swap(SQObjectPtr& o) {
         SQObjectType t = _type;
         SQObjectValue v = _unVal;
@@ -233,7 +234,7 @@ struct SQObjectPtr : public SQObject {
         SQObjectValue unOldVal = _unVal;
         _type = t;
         _unVal = v;
-        __Release(tOldType, unOldVal);
+        SQ_RELEASE(tOldType, unOldVal);
         return *this;
     }
     inline void Null() {
@@ -275,7 +276,7 @@ struct SQObjectPtr : public SQObject {
             _type = obj._type;
             obj._type = OT_NULL;
             obj._unVal.raw = 0;
-            __Release(tOldType, unOldVal);
+            SQ_RELEASE(tOldType, unOldVal);
         }
         return *this;
     }
@@ -284,8 +285,8 @@ struct SQObjectPtr : public SQObject {
         SQObjectValue unOldVal = _unVal;
         _unVal = obj._unVal;
         _type = obj._type;
-        __AddRef(_type, _unVal);
-        __Release(tOldType, unOldVal);
+        SQ_ADDREF(_type, _unVal);
+        SQ_RELEASE(tOldType, unOldVal);
         return *this;
     }
 
@@ -299,7 +300,7 @@ struct SQWeakRef : SQRefCounted {
     SQObject _obj;
 };
 
-#define _realval(o) (type((o)) != OT_WEAKREF ? (SQObject)o : _weakref(o)->_obj)
+#define _realval(o) (sq_type((o)) != OT_WEAKREF ? (SQObject)o : _weakref(o)->_obj)
 
 // Objects that can take part in reference cycles: kept on the shared state's chain and
 // visited by the cycle collector.
@@ -316,18 +317,18 @@ struct SQCollectable : public SQRefCounted {
     static void RemoveFromChain(SQCollectable** chain, SQCollectable* c);
 };
 
-#define ADD_TO_CHAIN(chain, obj) AddToChain(chain, obj)
-#define REMOVE_FROM_CHAIN(chain, obj) \
+#define SQ_ADD_TO_CHAIN(chain, obj) AddToChain(chain, obj)
+#define SQ_REMOVE_FROM_CHAIN(chain, obj) \
     { RemoveFromChain(chain, obj); }
-#define CHAINABLE_OBJ SQCollectable
-#define INIT_CHAIN()       \
+#define SQ_CHAINABLE_OBJ SQCollectable
+#define SQ_INIT_CHAIN()    \
     {                      \
         _next = NULL;      \
         _prev = NULL;      \
         _sharedstate = ss; \
     }
 
-struct SQDelegable : public CHAINABLE_OBJ {
+struct SQDelegable : public SQ_CHAINABLE_OBJ {
     bool SetDelegate(SQTable* m);
     virtual bool GetMetaMethod(SQVM* v, SQMetaMethod mm, SQObjectPtr& res);
     SQTable* _delegate = nullptr;
@@ -342,10 +343,10 @@ const SQChar* IdType2Name(SQObjectType type);
 
 // Truthiness: false for null, false, 0, 0.0/-0.0 and a null user pointer.
 inline bool SQIsFalse(const SQObject& o) {
-    if (type(o) & SQOBJECT_CANBEFALSE) {
-        if (type(o) == OT_FLOAT) return _float(o) == 0.0f;
+    if (sq_type(o) & SQOBJECT_CANBEFALSE) {
+        if (sq_type(o) == OT_FLOAT) return _float(o) == 0.0f;
         return _rawval(o) == 0;
     }
-    if (type(o) == OT_USERPOINTER) return _rawval(o) == 0;
+    if (sq_type(o) == OT_USERPOINTER) return _rawval(o) == 0;
     return false;
 }

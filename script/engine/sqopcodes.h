@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#define MAX_FUNC_STACKSIZE 0xFF
-#define MAX_LITERALS ((int32_t)0x7FFFFFFF)
+#define SQ_MAX_FUNC_STACKSIZE 0xFF
+#define SQ_MAX_LITERALS ((int32_t)0x7FFFFFFF)
 
 enum BitWiseOP { BW_AND = 0, BW_OR = 2, BW_XOR = 3, BW_SHIFTL = 4, BW_SHIFTR = 5, BW_USHIFTR = 6 };
 
@@ -77,8 +77,8 @@ enum SQOpcode {
 #define SQ_OPCODE_COUNT 0x3D
 
 // Flags of _OP_NEWSLOTA (arg0).
-#define NEW_SLOT_ATTRIBUTES_FLAG 0x01
-#define NEW_SLOT_STATIC_FLAG 0x02
+#define SQ_NEW_SLOT_ATTRIBUTES_FLAG 0x01
+#define SQ_NEW_SLOT_STATIC_FLAG 0x02
 
 // Layout is part of the compiled-script format: arg1 first, then op, arg0, arg2, arg3.
 struct SQInstruction {

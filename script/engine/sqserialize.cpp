@@ -31,7 +31,7 @@ constexpr SQInteger kReadChunk = 1 << 20;
 // Fixed-size records (line infos, defaults, instructions) are read this many at a time.
 constexpr uint32_t kRecordChunk = 65536;
 // A prototype's frame: slots are 8-bit operands.
-constexpr SQInteger kMaxStackSize = MAX_FUNC_STACKSIZE + 1;
+constexpr SQInteger kMaxStackSize = SQ_MAX_FUNC_STACKSIZE + 1;
 
 const uint32_t kFlagVarParams = 1;
 const uint32_t kFlagGenerator = 2;
@@ -82,7 +82,7 @@ struct Writer {
         return Bytes(b, 4);
     }
     bool Object(const SQObjectPtr& o) {
-        switch (type(o)) {
+        switch (sq_type(o)) {
             case OT_NULL: return U32((uint32_t)OT_NULL);
             case OT_INTEGER: return U32((uint32_t)OT_INTEGER) && U32((uint32_t)_integer(o));
             case OT_FLOAT: {
@@ -97,7 +97,9 @@ struct Writer {
             case OT_USERDATA:
                 return U32((uint32_t)OT_USERDATA) && U32((uint32_t)_userdata(o)->_size) &&
                        Bytes(_userdataval(o), _userdata(o)->_size);
-            default: v->Raise_Error(_SC("cannot serialize a %s"), type_name((uint32_t)type(o))); return false;
+            default:
+                v->Raise_Error(_SC("cannot serialize a %s"), type_name((uint32_t)sq_type(o)));
+                return false;
         }
     }
     // A run of fixed-size records, encoded little-endian into one block.
@@ -149,8 +151,8 @@ bool Writer::Proto(const SQFunctionProto* f) {
         }))
         return false;
     for (SQInteger i = 0; i < f->_nfunctions; i++) {
-        if (type(f->_functions[i]) != OT_FUNCPROTO) {
-            v->Raise_Error(_SC("cannot serialize a %s"), type_name((uint32_t)type(f->_functions[i])));
+        if (sq_type(f->_functions[i]) != OT_FUNCPROTO) {
+            v->Raise_Error(_SC("cannot serialize a %s"), type_name((uint32_t)sq_type(f->_functions[i])));
             return false;
         }
         if (!Proto(_funcproto(f->_functions[i]))) return false;
@@ -346,8 +348,8 @@ bool instructions_valid(const ProtoData& p) {
             case _OP_THROW: ok = stk(a0); break;
             case _OP_CLASS: ok = stk(a0) && (a1 == -1 || stk(a1)) && (a2 == 0xFF || stk(a2)); break;
             case _OP_NEWSLOTA:
-                ok = (a0 & ~(int64_t)(NEW_SLOT_ATTRIBUTES_FLAG | NEW_SLOT_STATIC_FLAG)) == 0 && stk(a1) &&
-                     stk(a2) && stk(a3) && (!(a0 & NEW_SLOT_ATTRIBUTES_FLAG) || stk(a2 - 1));
+                ok = (a0 & ~(int64_t)(SQ_NEW_SLOT_ATTRIBUTES_FLAG | SQ_NEW_SLOT_STATIC_FLAG)) == 0 &&
+                     stk(a1) && stk(a2) && stk(a3) && (!(a0 & SQ_NEW_SLOT_ATTRIBUTES_FLAG) || stk(a2 - 1));
                 break;
             default: ok = false; break;
         }
@@ -356,7 +358,7 @@ bool instructions_valid(const ProtoData& p) {
     return true;
 }
 
-bool is_string_or_null(const SQObjectPtr& o) { return type(o) == OT_STRING || type(o) == OT_NULL; }
+bool is_string_or_null(const SQObjectPtr& o) { return sq_type(o) == OT_STRING || sq_type(o) == OT_NULL; }
 
 // Checks of a prototype on its own (everything but what it takes from its enclosing function).
 bool proto_valid(const ProtoData& p) {
@@ -364,24 +366,24 @@ bool proto_valid(const ProtoData& p) {
     if (!is_string_or_null(p.sourcename) || !is_string_or_null(p.name)) return false;
     if (P < 1 || S < P || S > kMaxStackSize) return false;
     for (const SQObjectPtr& pn : p.parameters)
-        if (type(pn) != OT_STRING) return false;
+        if (sq_type(pn) != OT_STRING) return false;
     if ((int64_t)p.defaults.size() > P - 1) return false;
     if (!p.defaults.empty() && (p.flags & kFlagVarParams)) return false;
     for (const SQOuterVar& ov : p.outers) {
-        if (type(ov._name) != OT_STRING) return false;
+        if (sq_type(ov._name) != OT_STRING) return false;
         switch (ov._type) {
             case otLOCAL:
             case otOUTER:
-                if (type(ov._src) != OT_INTEGER) return false;
+                if (sq_type(ov._src) != OT_INTEGER) return false;
                 break;
             case otSYMBOL:
-                if (type(ov._src) != OT_STRING) return false;
+                if (sq_type(ov._src) != OT_STRING) return false;
                 break;
             default: return false;
         }
     }
     for (const SQLocalVarInfo& lv : p.locals)
-        if (type(lv._name) != OT_STRING || (int64_t)lv._pos >= S) return false;
+        if (sq_type(lv._name) != OT_STRING || (int64_t)lv._pos >= S) return false;
     return instructions_valid(p);
 }
 
@@ -519,8 +521,8 @@ bool SQFunctionProto::Load(SQVM* v, SQUserPointer up, SQREADFUNC read, SQObjectP
 }
 
 bool SQClosure::Save(SQVM* v, SQUserPointer up, SQWRITEFUNC write) {
-    if (type(_function) != OT_FUNCPROTO) {
-        v->Raise_Error(_SC("cannot serialize a %s"), type_name((uint32_t)type(_function)));
+    if (sq_type(_function) != OT_FUNCPROTO) {
+        v->Raise_Error(_SC("cannot serialize a %s"), type_name((uint32_t)sq_type(_function)));
         return false;
     }
     return _funcproto(_function)->Save(v, up, write);

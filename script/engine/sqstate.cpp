@@ -71,10 +71,10 @@ SQSharedState::SQSharedState() {
     _stringtable = NULL;
 }
 
-#define newsysstring(s) \
+#define SQ_NEWSYSSTRING(s) \
     { _systemstrings->push_back(SQString::Create(this, s)); }
 
-#define newmetamethod(s)                                                                               \
+#define SQ_NEWMETAMETHOD(s)                                                                            \
     {                                                                                                  \
         _metamethods->push_back(SQString::Create(this, s));                                            \
         _table(_metamethodsmap)->NewSlot(_metamethods->back(), (SQInteger)(_metamethods->size() - 1)); \
@@ -146,39 +146,39 @@ void SQSharedState::Init() {
     sq_new(_systemstrings, SQObjectPtrVec);
     sq_new(_types, SQObjectPtrVec);
     _metamethodsmap = SQTable::Create(this, MT_LAST - 1);
-    newsysstring(_SC("null"));
-    newsysstring(_SC("table"));
-    newsysstring(_SC("array"));
-    newsysstring(_SC("closure"));
-    newsysstring(_SC("string"));
-    newsysstring(_SC("userdata"));
-    newsysstring(_SC("integer"));
-    newsysstring(_SC("float"));
-    newsysstring(_SC("userpointer"));
-    newsysstring(_SC("function"));
-    newsysstring(_SC("generator"));
-    newsysstring(_SC("thread"));
-    newsysstring(_SC("class"));
-    newsysstring(_SC("instance"));
-    newsysstring(_SC("bool"));
-    newmetamethod(MM_ADD);
-    newmetamethod(MM_SUB);
-    newmetamethod(MM_MUL);
-    newmetamethod(MM_DIV);
-    newmetamethod(MM_UNM);
-    newmetamethod(MM_MODULO);
-    newmetamethod(MM_SET);
-    newmetamethod(MM_GET);
-    newmetamethod(MM_TYPEOF);
-    newmetamethod(MM_NEXTI);
-    newmetamethod(MM_CMP);
-    newmetamethod(MM_CALL);
-    newmetamethod(MM_CLONED);
-    newmetamethod(MM_NEWSLOT);
-    newmetamethod(MM_DELSLOT);
-    newmetamethod(MM_TOSTRING);
-    newmetamethod(MM_NEWMEMBER);
-    newmetamethod(MM_INHERITED);
+    SQ_NEWSYSSTRING(_SC("null"));
+    SQ_NEWSYSSTRING(_SC("table"));
+    SQ_NEWSYSSTRING(_SC("array"));
+    SQ_NEWSYSSTRING(_SC("closure"));
+    SQ_NEWSYSSTRING(_SC("string"));
+    SQ_NEWSYSSTRING(_SC("userdata"));
+    SQ_NEWSYSSTRING(_SC("integer"));
+    SQ_NEWSYSSTRING(_SC("float"));
+    SQ_NEWSYSSTRING(_SC("userpointer"));
+    SQ_NEWSYSSTRING(_SC("function"));
+    SQ_NEWSYSSTRING(_SC("generator"));
+    SQ_NEWSYSSTRING(_SC("thread"));
+    SQ_NEWSYSSTRING(_SC("class"));
+    SQ_NEWSYSSTRING(_SC("instance"));
+    SQ_NEWSYSSTRING(_SC("bool"));
+    SQ_NEWMETAMETHOD(SQ_MM_ADD);
+    SQ_NEWMETAMETHOD(SQ_MM_SUB);
+    SQ_NEWMETAMETHOD(SQ_MM_MUL);
+    SQ_NEWMETAMETHOD(SQ_MM_DIV);
+    SQ_NEWMETAMETHOD(SQ_MM_UNM);
+    SQ_NEWMETAMETHOD(SQ_MM_MODULO);
+    SQ_NEWMETAMETHOD(SQ_MM_SET);
+    SQ_NEWMETAMETHOD(SQ_MM_GET);
+    SQ_NEWMETAMETHOD(SQ_MM_TYPEOF);
+    SQ_NEWMETAMETHOD(SQ_MM_NEXTI);
+    SQ_NEWMETAMETHOD(SQ_MM_CMP);
+    SQ_NEWMETAMETHOD(SQ_MM_CALL);
+    SQ_NEWMETAMETHOD(SQ_MM_CLONED);
+    SQ_NEWMETAMETHOD(SQ_MM_NEWSLOT);
+    SQ_NEWMETAMETHOD(SQ_MM_DELSLOT);
+    SQ_NEWMETAMETHOD(SQ_MM_TOSTRING);
+    SQ_NEWMETAMETHOD(SQ_MM_NEWMEMBER);
+    SQ_NEWMETAMETHOD(SQ_MM_INHERITED);
 
     _constructoridx = SQString::Create(this, _SC("constructor"));
     _registry = SQTable::Create(this, 0);
@@ -212,9 +212,9 @@ SQSharedState::~SQSharedState() {
 #endif
     _closing = true;
     _constructoridx.Null();
-    if (type(_registry) == OT_TABLE) _table(_registry)->Finalize();
-    if (type(_consts) == OT_TABLE) _table(_consts)->Finalize();
-    if (type(_metamethodsmap) == OT_TABLE) _table(_metamethodsmap)->Finalize();
+    if (sq_type(_registry) == OT_TABLE) _table(_registry)->Finalize();
+    if (sq_type(_consts) == OT_TABLE) _table(_consts)->Finalize();
+    if (sq_type(_metamethodsmap) == OT_TABLE) _table(_metamethodsmap)->Finalize();
     _registry.Null();
     _consts.Null();
     _metamethodsmap.Null();
@@ -224,7 +224,7 @@ SQSharedState::~SQSharedState() {
     }
     // The root VM stays allocated until every release hook has run: hooks may still ask it
     // for its foreign pointer.
-    SQVM* root = type(_root_vm) == OT_THREAD ? _thread(_root_vm) : NULL;
+    SQVM* root = sq_type(_root_vm) == OT_THREAD ? _thread(_root_vm) : NULL;
     if (root) {
         root->_uiRef++;
         root->Finalize();
@@ -268,7 +268,7 @@ SQSharedState::~SQSharedState() {
 }
 
 SQInteger SQSharedState::GetMetaMethodIdxByName(const SQObjectPtr& name) {
-    if (type(name) != OT_STRING) return -1;
+    if (sq_type(name) != OT_STRING) return -1;
     SQObjectPtr ret;
     if (_table(_metamethodsmap)->Get(name, ret)) {
         return _integer(ret);
@@ -284,7 +284,7 @@ void SQSharedState::MarkCollectable(SQCollectable* c) {
 }
 
 void SQSharedState::MarkObject(const SQObject& o) {
-    switch (type(o)) {
+    switch (sq_type(o)) {
         case OT_TABLE:
         case OT_ARRAY:
         case OT_USERDATA:
@@ -365,7 +365,7 @@ RefTable::~RefTable() {}
 SQInteger RefTable::Find(const SQObject& obj) const {
     for (SQUnsignedInteger i = 0; i < _nodes.size(); i++) {
         const SQObjectPtr& o = _nodes[i].obj;
-        if (type(o) == type(obj) && _rawval(o) == _rawval(obj)) return (SQInteger)i;
+        if (sq_type(o) == sq_type(obj) && _rawval(o) == _rawval(obj)) return (SQInteger)i;
     }
     return -1;
 }
@@ -427,12 +427,12 @@ SQString* SQStringTable::Add(SQSharedState* ss, const SQChar* news, SQInteger le
     SQHash h = ::_hashstr(news, (size_t)len) & (_numofslots - 1);
     SQString* s;
     for (s = _strings[h]; s; s = s->_next) {
-        if (s->_len == len && (!memcmp(news, s->_val, rsl(len)))) return s;
+        if (s->_len == len && (!memcmp(news, s->_val, sq_rsl(len)))) return s;
     }
-    SQString* t = (SQString*)SQ_MALLOC(rsl(len) + sizeof(SQString));
+    SQString* t = (SQString*)SQ_MALLOC(sq_rsl(len) + sizeof(SQString));
     new (t) SQString;
     t->_sharedstate = ss;
-    memcpy(t->_val, news, rsl(len));
+    memcpy(t->_val, news, sq_rsl(len));
     t->_val[len] = _SC('\0');
     t->_len = len;
     t->_hash = ::_hashstr(news, (size_t)len);
@@ -473,7 +473,7 @@ void SQStringTable::Remove(SQString* bs) {
             _slotused--;
             SQInteger slen = s->_len;
             s->~SQString();
-            SQ_FREE(s, sizeof(SQString) + rsl(slen));
+            SQ_FREE(s, sizeof(SQString) + sq_rsl(slen));
             return;
         }
         prev = s;

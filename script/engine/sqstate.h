@@ -55,8 +55,8 @@ private:
     SQInteger Find(const SQObject& obj) const;
 };
 
-#define ADD_STRING(ss, str, len) ss->_stringtable->Add(ss, str, len)
-#define REMOVE_STRING(ss, bstr) ss->_stringtable->Remove(bstr)
+#define SQ_ADD_STRING(ss, str, len) ss->_stringtable->Add(ss, str, len)
+#define SQ_REMOVE_STRING(ss, bstr) ss->_stringtable->Remove(bstr)
 
 struct SQObjectPtr;
 
@@ -141,7 +141,7 @@ private:
 
 #define _ss(_vm_) (_vm_)->_sharedstate
 
-#define rsl(l) (l)
+#define sq_rsl(l) (l)
 
 extern SQObjectPtr _null_;
 extern SQObjectPtr _true_;

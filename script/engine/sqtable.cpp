@@ -4,16 +4,16 @@
 #include "sqtable.h"
 #include "sqvm.h"
 
-#define MINPOWER2 4
+#define SQ_MINPOWER2 4
 
 SQTable::SQTable(SQSharedState* ss, SQInteger nInitialSize) {
-    SQInteger pow2size = MINPOWER2;
+    SQInteger pow2size = SQ_MINPOWER2;
     while (nInitialSize > pow2size) pow2size = pow2size << 1;
     AllocNodes(pow2size);
     _usednodes = 0;
     _delegate = NULL;
-    INIT_CHAIN();
-    ADD_TO_CHAIN(&_sharedstate->_gc_chain, this);
+    SQ_INIT_CHAIN();
+    SQ_ADD_TO_CHAIN(&_sharedstate->_gc_chain, this);
 }
 
 SQTable* SQTable::Create(SQSharedState* ss, SQInteger nInitialSize) {
@@ -27,7 +27,7 @@ SQTable* SQTable::Create(SQSharedState* ss, SQInteger nInitialSize) {
 
 SQTable::~SQTable() {
     SetDelegate(NULL);
-    REMOVE_FROM_CHAIN(&_sharedstate->_gc_chain, this);
+    SQ_REMOVE_FROM_CHAIN(&_sharedstate->_gc_chain, this);
     for (SQInteger i = 0; i < _numofnodes; i++) _nodes[i].~_HashNode();
     SQ_FREE(_nodes, _numofnodes * sizeof(_HashNode));
 }
@@ -55,7 +55,7 @@ void SQTable::Rehash(bool force) {
     SQInteger n = oldsize < 4 ? 4 : oldsize;
     if (nelems >= n - n / 4)
         AllocNodes(n * 2);
-    else if (nelems <= n / 4 && n > MINPOWER2)
+    else if (nelems <= n / 4 && n > SQ_MINPOWER2)
         AllocNodes(n / 2);
     else if (force)
         AllocNodes(n);
@@ -64,7 +64,7 @@ void SQTable::Rehash(bool force) {
     _usednodes = 0;
     for (SQInteger i = 0; i < oldsize; i++) {
         _HashNode* old = nold + i;
-        if (type(old->key) != OT_NULL) NewSlot(old->key, old->val);
+        if (sq_type(old->key) != OT_NULL) NewSlot(old->key, old->val);
     }
     for (SQInteger k = 0; k < oldsize; k++) nold[k].~_HashNode();
     SQ_FREE(nold, oldsize * sizeof(_HashNode));
@@ -82,7 +82,7 @@ SQTable* SQTable::Clone() {
 }
 
 bool SQTable::Get(const SQObjectPtr& key, SQObjectPtr& val) const {
-    if (type(key) == OT_NULL) return false;
+    if (sq_type(key) == OT_NULL) return false;
     _HashNode* n = _Get(key, HashObj(key) & (_numofnodes - 1));
     if (n) {
         val = _realval(n->val);
@@ -92,7 +92,7 @@ bool SQTable::Get(const SQObjectPtr& key, SQObjectPtr& val) const {
 }
 
 bool SQTable::NewSlot(const SQObjectPtr& key, const SQObjectPtr& val) {
-    if (type(key) == OT_NULL) return false;
+    if (sq_type(key) == OT_NULL) return false;
     SQHash h = HashObj(key) & (_numofnodes - 1);
     _HashNode* n = _Get(key, h);
     if (n) {
@@ -101,7 +101,7 @@ bool SQTable::NewSlot(const SQObjectPtr& key, const SQObjectPtr& val) {
     }
     _HashNode* mp = &_nodes[h];
     n = mp;
-    if (type(mp->key) != OT_NULL) {
+    if (sq_type(mp->key) != OT_NULL) {
         n = _firstfree;
         SQHash mph = HashObj(mp->key) & (_numofnodes - 1);
         _HashNode* othern;
@@ -124,7 +124,7 @@ bool SQTable::NewSlot(const SQObjectPtr& key, const SQObjectPtr& val) {
     mp->key = key;
 
     for (;;) {
-        if (type(_firstfree->key) == OT_NULL && _firstfree->next == NULL) {
+        if (sq_type(_firstfree->key) == OT_NULL && _firstfree->next == NULL) {
             mp->val = val;
             _usednodes++;
             return true;
@@ -143,7 +143,7 @@ SQInteger SQTable::Next(bool getweakrefs, const SQObjectPtr& refpos, SQObjectPtr
     SQInteger idx = (SQInteger)TranslateIndex(refpos);
     if (idx < 0) return -1;
     while (idx < _numofnodes) {
-        if (type(_nodes[idx].key) != OT_NULL) {
+        if (sq_type(_nodes[idx].key) != OT_NULL) {
             _HashNode& n = _nodes[idx];
             outkey = n.key;
             outval = getweakrefs ? (SQObject)n.val : _realval(n.val);
@@ -155,7 +155,7 @@ SQInteger SQTable::Next(bool getweakrefs, const SQObjectPtr& refpos, SQObjectPtr
 }
 
 bool SQTable::Set(const SQObjectPtr& key, const SQObjectPtr& val) {
-    if (type(key) == OT_NULL) return false;
+    if (sq_type(key) == OT_NULL) return false;
     _HashNode* n = _Get(key, HashObj(key) & (_numofnodes - 1));
     if (n) {
         n->val = val;
@@ -165,7 +165,7 @@ bool SQTable::Set(const SQObjectPtr& key, const SQObjectPtr& val) {
 }
 
 void SQTable::Remove(const SQObjectPtr& key) {
-    if (type(key) == OT_NULL) return;
+    if (sq_type(key) == OT_NULL) return;
     _HashNode* n = _Get(key, HashObj(key) & (_numofnodes - 1));
     if (n) {
         // Keep the values alive until the table is consistent again.

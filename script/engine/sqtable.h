@@ -5,7 +5,7 @@
 #include "sqstring.h"
 
 inline SQHash HashObj(const SQObject& key) {
-    switch (type(key)) {
+    switch (sq_type(key)) {
         case OT_STRING: return _string(key)->_hash;
         case OT_FLOAT: return (SQHash)sq_ftoi(_float(key));
         case OT_BOOL:
@@ -45,7 +45,7 @@ public:
     inline _HashNode* _Get(const SQObjectPtr& key, SQHash hash) const {
         _HashNode* n = &_nodes[hash];
         do {
-            if (_rawval(n->key) == _rawval(key) && type(n->key) == type(key)) {
+            if (_rawval(n->key) == _rawval(key) && sq_type(n->key) == sq_type(key)) {
                 return n;
             }
         } while ((n = n->next));

@@ -15,10 +15,10 @@
 #include "squserdata.h"
 #include "sqvm.h"
 
-#define TOP() (_stack[_top - 1])
+#define SQ_TOP() (_stack[_top - 1])
 
 // Delegate chains deeper than this are not followed by lookups.
-#define MAX_LOOKUP_DEPTH 400
+#define SQ_MAX_LOOKUP_DEPTH 400
 
 // ---- errors ------------------------------------------------------------------
 
@@ -46,8 +46,8 @@ void SQVM::Raise_Error(const SQChar* s, ...) {
 void SQVM::Raise_Error(const SQObjectPtr& desc) { _lasterror = desc; }
 
 SQString* SQVM::PrintObjVal(const SQObject& o) {
-    char buf[NUMBER_MAX_CHAR + 1];
-    switch (type(o)) {
+    char buf[SQ_NUMBER_MAX_CHAR + 1];
+    switch (sq_type(o)) {
         case OT_STRING: return _string(o);
         case OT_INTEGER:
             cl_sprintf(buf, sizeof(buf), "%d", _integer(o));
@@ -55,7 +55,7 @@ SQString* SQVM::PrintObjVal(const SQObject& o) {
         case OT_FLOAT:
             cl_sprintf(buf, sizeof(buf), "%.14g", (double)_float(o));
             return SQString::Create(_ss(this), buf);
-        default: return SQString::Create(_ss(this), IdType2Name(type(o)));
+        default: return SQString::Create(_ss(this), IdType2Name(sq_type(o)));
     }
 }
 
@@ -96,8 +96,8 @@ void SQVM::Raise_ParamTypeError(SQInteger nparam, SQInteger typemask, SQInteger 
 // ---- conversions -------------------------------------------------------------
 
 void SQVM::ToString(const SQObjectPtr& o, SQObjectPtr& res) {
-    char buf[NUMBER_MAX_CHAR + 32];
-    switch (type(o)) {
+    char buf[SQ_NUMBER_MAX_CHAR + 32];
+    switch (sq_type(o)) {
         case OT_STRING: res = o; return;
         case OT_FLOAT: cl_sprintf(buf, sizeof(buf), "%g", (double)_float(o)); break;
         case OT_INTEGER: cl_sprintf(buf, sizeof(buf), "%d", _integer(o)); break;
@@ -109,7 +109,7 @@ void SQVM::ToString(const SQObjectPtr& o, SQObjectPtr& res) {
                 SQObjectPtr r;
                 Push(o);
                 if (CallMetaMethod(_delegable(o), MT_TOSTRING, 1, r)) {
-                    if (type(r) == OT_STRING) {
+                    if (sq_type(r) == OT_STRING) {
                         res = r;
                         return;
                     }
@@ -132,15 +132,15 @@ bool SQVM::StringCat(const SQObjectPtr& str, const SQObjectPtr& obj, SQObjectPtr
     }
     // Under an execution budget, copying costs one unit per 4 KiB.
     if (_sharedstate->_opsleft >= 0 && !ChargeBudget(((long long)l + ol) >> 12)) return false;
-    SQChar* s = _sp(rsl(l + ol + 1));
-    memcpy(s, _stringval(a), rsl(l));
-    memcpy(s + l, _stringval(b), rsl(ol));
+    SQChar* s = _sp(sq_rsl(l + ol + 1));
+    memcpy(s, _stringval(a), sq_rsl(l));
+    memcpy(s + l, _stringval(b), sq_rsl(ol));
     dest = SQString::Create(_ss(this), _spval, l + ol);
     return true;
 }
 
 void SQVM::TypeOf(const SQObjectPtr& obj1, SQObjectPtr& dest) {
-    if (is_delegable(obj1) && _delegable(obj1)->_delegate) {
+    if (sq_isdelegable(obj1) && _delegable(obj1)->_delegate) {
         Push(obj1);
         if (CallMetaMethod(_delegable(obj1), MT_TYPEOF, 1, dest)) return;
     }
@@ -159,7 +159,7 @@ bool SQVM::ArithMetaMethod(SQInteger op, const SQObjectPtr& o1, const SQObjectPt
         case _SC('%'): mm = MT_MODULO; break;
         default: return false;
     }
-    if (is_delegable(o1) && _delegable(o1)->_delegate) {
+    if (sq_isdelegable(o1) && _delegable(o1)->_delegate) {
         Push(o1);
         Push(o2);
         return CallMetaMethod(_delegable(o1), mm, 2, dest);
@@ -206,12 +206,12 @@ static inline bool IntArith(SQVM* v, SQUnsignedInteger op, SQInteger i1, SQInteg
 
 bool SQVM::ARITH_OP(SQUnsignedInteger op, SQObjectPtr& trg, const SQObjectPtr& o1, const SQObjectPtr& o2) {
     if (sq_isnumeric(o1) && sq_isnumeric(o2)) {
-        if ((type(o1) == OT_INTEGER) && (type(o2) == OT_INTEGER)) {
+        if ((sq_type(o1) == OT_INTEGER) && (sq_type(o2) == OT_INTEGER)) {
             SQInteger res;
             if (!IntArith(this, op, _integer(o1), _integer(o2), res)) return false;
             trg = res;
         } else {
-            SQFloat res, f1 = tofloat(o1), f2 = tofloat(o2);
+            SQFloat res, f1 = sq_numtofloat(o1), f2 = sq_numtofloat(o2);
             switch (op) {
                 case '+': res = f1 + f2; break;
                 case '-': res = f1 - f2; break;
@@ -223,7 +223,7 @@ bool SQVM::ARITH_OP(SQUnsignedInteger op, SQObjectPtr& trg, const SQObjectPtr& o
             trg = res;
         }
     } else {
-        if (op == '+' && (type(o1) == OT_STRING || type(o2) == OT_STRING)) {
+        if (op == '+' && (sq_type(o1) == OT_STRING || sq_type(o2) == OT_STRING)) {
             if (!StringCat(o1, o2, trg)) return false;
         } else if (!ArithMetaMethod(op, o1, o2, trg)) {
             Raise_Error(_SC("arith op %c on between '%s' and '%s'"), (int)op, GetTypeName(o1),
@@ -250,7 +250,7 @@ static inline bool IntBitw(SQUnsignedInteger op, SQInteger i1, SQInteger i2, SQI
 
 bool SQVM::BW_OP(SQUnsignedInteger op, SQObjectPtr& trg, const SQObjectPtr& o1, const SQObjectPtr& o2) {
     SQInteger res;
-    if ((type(o1) | type(o2)) == OT_INTEGER) {
+    if ((sq_type(o1) | sq_type(o2)) == OT_INTEGER) {
         if (!IntBitw(op, _integer(o1), _integer(o2), res)) {
             Raise_Error(_SC("internal vm error bitwise op failed"));
             return false;
@@ -264,7 +264,7 @@ bool SQVM::BW_OP(SQUnsignedInteger op, SQObjectPtr& trg, const SQObjectPtr& o1, 
 }
 
 bool SQVM::NEG_OP(SQObjectPtr& trg, const SQObjectPtr& o) {
-    switch (type(o)) {
+    switch (sq_type(o)) {
         case OT_INTEGER: trg = (SQInteger)(0u - (SQUnsignedInteger)_integer(o)); return true;
         case OT_FLOAT: trg = -_float(o); return true;
         case OT_TABLE:
@@ -284,20 +284,21 @@ bool SQVM::NEG_OP(SQObjectPtr& trg, const SQObjectPtr& o) {
     return false;
 }
 
-#define _RET_SUCCEED(exp) \
-    {                     \
-        result = (exp);   \
-        return true;      \
+#define SQ_RET_SUCCEED(exp) \
+    {                       \
+        result = (exp);     \
+        return true;        \
     }
 bool SQVM::ObjCmp(const SQObjectPtr& o1, const SQObjectPtr& o2, SQInteger& result) {
-    if (type(o1) == type(o2)) {
-        if (_rawval(o1) == _rawval(o2)) _RET_SUCCEED(0);
+    if (sq_type(o1) == sq_type(o2)) {
+        if (_rawval(o1) == _rawval(o2)) SQ_RET_SUCCEED(0);
         SQObjectPtr res;
-        switch (type(o1)) {
-            case OT_STRING: _RET_SUCCEED(scstrcmp(_stringval(o1), _stringval(o2)));
+        switch (sq_type(o1)) {
+            case OT_STRING: SQ_RET_SUCCEED(scstrcmp(_stringval(o1), _stringval(o2)));
             case OT_INTEGER:
-                _RET_SUCCEED((SQInteger)((SQUnsignedInteger)_integer(o1) - (SQUnsignedInteger)_integer(o2)));
-            case OT_FLOAT: _RET_SUCCEED((_float(o1) < _float(o2)) ? -1 : 1);
+                SQ_RET_SUCCEED(
+                    (SQInteger)((SQUnsignedInteger)_integer(o1) - (SQUnsignedInteger)_integer(o2)));
+            case OT_FLOAT: SQ_RET_SUCCEED((_float(o1) < _float(o2)) ? -1 : 1);
             case OT_TABLE:
             case OT_USERDATA:
             case OT_INSTANCE:
@@ -307,28 +308,28 @@ bool SQVM::ObjCmp(const SQObjectPtr& o1, const SQObjectPtr& o2, SQInteger& resul
                     if (CallMetaMethod(_delegable(o1), MT_CMP, 2, res)) break;
                 }
                 // fall through
-            default: _RET_SUCCEED(_rawval(o1) < _rawval(o2) ? -1 : 1);
+            default: SQ_RET_SUCCEED(_rawval(o1) < _rawval(o2) ? -1 : 1);
         }
-        if (type(res) != OT_INTEGER) {
+        if (sq_type(res) != OT_INTEGER) {
             Raise_CompareError(o1, o2);
             return false;
         }
-        _RET_SUCCEED(_integer(res));
+        SQ_RET_SUCCEED(_integer(res));
     } else {
         if (sq_isnumeric(o1) && sq_isnumeric(o2)) {
             // Mixed comparisons are exact (as the x87 build of stock compares them).
-            double d1 = (type(o1) == OT_INTEGER) ? (double)_integer(o1) : (double)_float(o1);
-            double d2 = (type(o2) == OT_INTEGER) ? (double)_integer(o2) : (double)_float(o2);
+            double d1 = (sq_type(o1) == OT_INTEGER) ? (double)_integer(o1) : (double)_float(o1);
+            double d2 = (sq_type(o2) == OT_INTEGER) ? (double)_integer(o2) : (double)_float(o2);
             if (d1 == d2) {
-                _RET_SUCCEED(0);
+                SQ_RET_SUCCEED(0);
             } else if (d1 < d2) {
-                _RET_SUCCEED(-1);
+                SQ_RET_SUCCEED(-1);
             }
-            _RET_SUCCEED(1);
-        } else if (type(o1) == OT_NULL) {
-            _RET_SUCCEED(-1);
-        } else if (type(o2) == OT_NULL) {
-            _RET_SUCCEED(1);
+            SQ_RET_SUCCEED(1);
+        } else if (sq_type(o1) == OT_NULL) {
+            SQ_RET_SUCCEED(-1);
+        } else if (sq_type(o2) == OT_NULL) {
+            SQ_RET_SUCCEED(1);
         } else {
             Raise_CompareError(o1, o2);
             return false;
@@ -352,7 +353,7 @@ bool SQVM::CMP_OP(CmpOP op, const SQObjectPtr& o1, const SQObjectPtr& o2, SQObje
 }
 
 bool SQVM::IsEqual(const SQObjectPtr& o1, const SQObjectPtr& o2, bool& res) {
-    if (type(o1) == type(o2)) {
+    if (sq_type(o1) == sq_type(o2)) {
         res = (_rawval(o1) == _rawval(o2));
     } else {
         if (sq_isnumeric(o1) && sq_isnumeric(o2)) {
@@ -412,13 +413,13 @@ struct LookupDepth {
 };
 
 bool SQVM::Get(const SQObjectPtr& self, const SQObjectPtr& key, SQObjectPtr& dest, bool raw, bool fetchroot) {
-    switch (type(self)) {
+    switch (sq_type(self)) {
         case OT_TABLE:
             if (_table(self)->Get(key, dest)) return true;
             break;
         case OT_ARRAY:
             if (sq_isnumeric(key)) {
-                return _array(self)->Get(tointeger(key), dest);
+                return _array(self)->Get(sq_numtointeger(key), dest);
             }
             break;
         case OT_INSTANCE:
@@ -426,13 +427,13 @@ bool SQVM::Get(const SQObjectPtr& self, const SQObjectPtr& key, SQObjectPtr& des
             break;
         default: break;
     }
-    if (_lookupdepth < MAX_LOOKUP_DEPTH) {
+    if (_lookupdepth < SQ_MAX_LOOKUP_DEPTH) {
         LookupDepth ld(_lookupdepth);
         if (FallBackGet(self, key, dest, raw)) return true;
     }
 
     if (fetchroot) {
-        if (_rawval(_stack[_stackbase]) == _rawval(self) && type(_stack[_stackbase]) == type(self)) {
+        if (_rawval(_stack[_stackbase]) == _rawval(self) && sq_type(_stack[_stackbase]) == sq_type(self)) {
             return _table(_roottable)->Get(key, dest);
         }
     }
@@ -440,7 +441,7 @@ bool SQVM::Get(const SQObjectPtr& self, const SQObjectPtr& key, SQObjectPtr& des
 }
 
 bool SQVM::FallBackGet(const SQObjectPtr& self, const SQObjectPtr& key, SQObjectPtr& dest, bool raw) {
-    switch (type(self)) {
+    switch (sq_type(self)) {
         case OT_CLASS: return _class(self)->Get(key, dest);
         case OT_TABLE:
         case OT_USERDATA:
@@ -451,7 +452,7 @@ bool SQVM::FallBackGet(const SQObjectPtr& self, const SQObjectPtr& key, SQObject
                 Push(key);
                 if (CallMetaMethod(_delegable(self), MT_GET, 2, dest)) return true;
             }
-            if (type(self) == OT_TABLE) {
+            if (sq_type(self) == OT_TABLE) {
                 if (raw) return false;
                 return _table_ddel->Get(key, dest);
             }
@@ -461,7 +462,7 @@ bool SQVM::FallBackGet(const SQObjectPtr& self, const SQObjectPtr& key, SQObject
             return _array_ddel->Get(key, dest);
         case OT_STRING:
             if (sq_isnumeric(key)) {
-                SQInteger n = tointeger(key);
+                SQInteger n = sq_numtointeger(key);
                 SQInteger len = _string(self)->_len;
                 // Negative indices count from the end, inside the string only.
                 if (n < 0) n += len;
@@ -505,10 +506,10 @@ bool SQVM::FallBackGet(const SQObjectPtr& self, const SQObjectPtr& key, SQObject
 }
 
 bool SQVM::Set(const SQObjectPtr& self, const SQObjectPtr& key, const SQObjectPtr& val, bool fetchroot) {
-    switch (type(self)) {
+    switch (sq_type(self)) {
         case OT_TABLE:
             if (_table(self)->Set(key, val)) return true;
-            if (_table(self)->_delegate && _lookupdepth < MAX_LOOKUP_DEPTH) {
+            if (_table(self)->_delegate && _lookupdepth < SQ_MAX_LOOKUP_DEPTH) {
                 LookupDepth ld(_lookupdepth);
                 if (Set(SQObjectPtr(_table(self)->_delegate), key, val, false)) {
                     return true;
@@ -537,11 +538,11 @@ bool SQVM::Set(const SQObjectPtr& self, const SQObjectPtr& key, const SQObjectPt
                 Raise_Error(_SC("indexing %s with %s"), GetTypeName(self), GetTypeName(key));
                 return false;
             }
-            return _array(self)->Set(tointeger(key), val);
+            return _array(self)->Set(sq_numtointeger(key), val);
         default: Raise_Error(_SC("trying to set '%s'"), GetTypeName(self)); return false;
     }
     if (fetchroot) {
-        if (_rawval(_stack[_stackbase]) == _rawval(self) && type(_stack[_stackbase]) == type(self)) {
+        if (_rawval(_stack[_stackbase]) == _rawval(self) && sq_type(_stack[_stackbase]) == sq_type(self)) {
             return _table(_roottable)->Set(key, val);
         }
     }
@@ -551,11 +552,11 @@ bool SQVM::Set(const SQObjectPtr& self, const SQObjectPtr& key, const SQObjectPt
 bool SQVM::Clone(const SQObjectPtr& self, SQObjectPtr& target) {
     SQObjectPtr tr;
     SQObjectPtr newobj;
-    switch (type(self)) {
+    switch (sq_type(self)) {
         case OT_TABLE: newobj = _table(self)->Clone(); goto cloned_mt;
         case OT_INSTANCE:
             newobj = _instance(self)->Clone(_ss(this));
-            if (type(newobj) == OT_NULL) return false;
+            if (sq_type(newobj) == OT_NULL) return false;
         cloned_mt:
             if (_delegable(newobj)->_delegate) {
                 Push(newobj);
@@ -570,11 +571,11 @@ bool SQVM::Clone(const SQObjectPtr& self, SQObjectPtr& target) {
 }
 
 bool SQVM::NewSlot(const SQObjectPtr& self, const SQObjectPtr& key, const SQObjectPtr& val, bool bstatic) {
-    if (type(key) == OT_NULL) {
+    if (sq_type(key) == OT_NULL) {
         Raise_Error(_SC("null cannot be used as index"));
         return false;
     }
-    switch (type(self)) {
+    switch (sq_type(self)) {
         case OT_TABLE: {
             bool rawcall = true;
             if (_table(self)->_delegate) {
@@ -618,7 +619,7 @@ bool SQVM::NewSlot(const SQObjectPtr& self, const SQObjectPtr& key, const SQObje
 }
 
 bool SQVM::DeleteSlot(const SQObjectPtr& self, const SQObjectPtr& key, SQObjectPtr& res) {
-    switch (type(self)) {
+    switch (sq_type(self)) {
         case OT_TABLE:
         case OT_INSTANCE:
         case OT_USERDATA: {
@@ -630,7 +631,7 @@ bool SQVM::DeleteSlot(const SQObjectPtr& self, const SQObjectPtr& key, SQObjectP
                 handled = CallMetaMethod(_delegable(self), MT_DELSLOT, 2, t);
             }
             if (!handled) {
-                if (type(self) == OT_TABLE) {
+                if (sq_type(self) == OT_TABLE) {
                     if (_table(self)->Get(key, t)) {
                         _table(self)->Remove(key);
                     } else {
@@ -700,7 +701,7 @@ bool SQVM::GETVARGV_OP(SQObjectPtr& target, const SQObjectPtr& index, CallInfo* 
         Raise_Error(_SC("indexing 'vargv' with %s"), GetTypeName(index));
         return false;
     }
-    SQInteger idx = tointeger(index);
+    SQInteger idx = sq_numtointeger(index);
     if (idx < 0 || idx >= c->_vargs_size) {
         Raise_Error(_SC("vargv index out of range"));
         return false;
@@ -714,19 +715,19 @@ bool SQVM::CLASS_OP(SQObjectPtr& target, SQInteger baseclass, SQInteger attribut
     SQObjectPtr attrs;
     SQObjectPtr basehold;
     if (baseclass != -1) {
-        if (type(_stack[_stackbase + baseclass]) != OT_CLASS) {
+        if (sq_type(_stack[_stackbase + baseclass]) != OT_CLASS) {
             Raise_Error(_SC("trying to inherit from a %s"), GetTypeName(_stack[_stackbase + baseclass]));
             return false;
         }
         basehold = _stack[_stackbase + baseclass];
         base = _class(basehold);
     }
-    if (attributes != MAX_FUNC_STACKSIZE) {
+    if (attributes != SQ_MAX_FUNC_STACKSIZE) {
         attrs = _stack[_stackbase + attributes];
     }
     SQObjectPtr cls(SQClass::Create(_ss(this), base));
     target = cls;
-    if (type(_class(cls)->_metamethods[MT_INHERITED]) != OT_NULL) {
+    if (sq_type(_class(cls)->_metamethods[MT_INHERITED]) != OT_NULL) {
         int nparams = 2;
         SQObjectPtr ret;
         SQObjectPtr mm = _class(cls)->_metamethods[MT_INHERITED];
@@ -740,7 +741,7 @@ bool SQVM::CLASS_OP(SQObjectPtr& target, SQInteger baseclass, SQInteger attribut
 }
 
 bool SQVM::GETPARENT_OP(SQObjectPtr& o, SQObjectPtr& target) {
-    switch (type(o)) {
+    switch (sq_type(o)) {
         case OT_TABLE: target = _table(o)->_delegate ? SQObjectPtr(_table(o)->_delegate) : _null_; break;
         case OT_CLASS: target = _class(o)->_base ? SQObjectPtr(_class(o)->_base) : _null_; break;
         default: Raise_Error(_SC("the %s type doesn't have a parent slot"), GetTypeName(o)); return false;
@@ -749,11 +750,11 @@ bool SQVM::GETPARENT_OP(SQObjectPtr& o, SQObjectPtr& target) {
 }
 
 bool SQVM::DELEGATE_OP(SQObjectPtr& trg, SQObjectPtr& o1, SQObjectPtr& o2) {
-    if (type(o1) != OT_TABLE) {
+    if (sq_type(o1) != OT_TABLE) {
         Raise_Error(_SC("delegating a '%s'"), GetTypeName(o1));
         return false;
     }
-    switch (type(o2)) {
+    switch (sq_type(o2)) {
         case OT_TABLE:
             if (!_table(o1)->SetDelegate(_table(o2))) {
                 Raise_Error(_SC("delegate cycle detected"));
@@ -767,32 +768,32 @@ bool SQVM::DELEGATE_OP(SQObjectPtr& trg, SQObjectPtr& o1, SQObjectPtr& o2) {
     return true;
 }
 
-#define _FINISH(howmuchtojump) \
-    {                          \
-        jump = howmuchtojump;  \
-        return true;           \
+#define SQ_FINISH(howmuchtojump) \
+    {                            \
+        jump = howmuchtojump;    \
+        return true;             \
     }
 
 bool SQVM::FOREACH_OP(SQObjectPtr& o1, SQObjectPtr& o2, SQObjectPtr& o3, SQObjectPtr& o4, SQInteger arg_2,
                       int exitpos, int& jump) {
     SQInteger nrefidx;
-    switch (type(o1)) {
+    switch (sq_type(o1)) {
         case OT_TABLE:
-            if ((nrefidx = _table(o1)->Next(false, o4, o2, o3)) == -1) _FINISH(exitpos);
+            if ((nrefidx = _table(o1)->Next(false, o4, o2, o3)) == -1) SQ_FINISH(exitpos);
             o4 = (SQInteger)nrefidx;
-            _FINISH(1);
+            SQ_FINISH(1);
         case OT_ARRAY:
-            if ((nrefidx = _array(o1)->Next(o4, o2, o3)) == -1) _FINISH(exitpos);
+            if ((nrefidx = _array(o1)->Next(o4, o2, o3)) == -1) SQ_FINISH(exitpos);
             o4 = (SQInteger)nrefidx;
-            _FINISH(1);
+            SQ_FINISH(1);
         case OT_STRING:
-            if ((nrefidx = _string(o1)->Next(o4, o2, o3)) == -1) _FINISH(exitpos);
+            if ((nrefidx = _string(o1)->Next(o4, o2, o3)) == -1) SQ_FINISH(exitpos);
             o4 = (SQInteger)nrefidx;
-            _FINISH(1);
+            SQ_FINISH(1);
         case OT_CLASS:
-            if ((nrefidx = _class(o1)->Next(o4, o2, o3)) == -1) _FINISH(exitpos);
+            if ((nrefidx = _class(o1)->Next(o4, o2, o3)) == -1) SQ_FINISH(exitpos);
             o4 = (SQInteger)nrefidx;
-            _FINISH(1);
+            SQ_FINISH(1);
         case OT_USERDATA:
         case OT_INSTANCE:
             if (_delegable(o1)->_delegate) {
@@ -803,30 +804,30 @@ bool SQVM::FOREACH_OP(SQObjectPtr& o1, SQObjectPtr& o2, SQObjectPtr& o3, SQObjec
                 if (CallMetaMethod(_delegable(self), MT_NEXTI, 2, itr)) {
                     o4 = itr;
                     o2 = itr;
-                    if (type(itr) == OT_NULL) _FINISH(exitpos);
+                    if (sq_type(itr) == OT_NULL) SQ_FINISH(exitpos);
                     SQObjectPtr val;
                     if (!Get(self, itr, val, false, false)) {
                         Raise_Error(_SC("_nexti returned an invalid idx"));
                         return false;
                     }
                     o3 = val;
-                    _FINISH(1);
+                    SQ_FINISH(1);
                 }
                 Raise_Error(_SC("_nexti failed"));
                 return false;
             }
             break;
         case OT_GENERATOR:
-            if (_generator(o1)->_state == SQGenerator::eDead) _FINISH(exitpos);
+            if (_generator(o1)->_state == SQGenerator::eDead) SQ_FINISH(exitpos);
             if (_generator(o1)->_state == SQGenerator::eSuspended) {
                 SQInteger idx = 0;
-                if (type(o4) == OT_INTEGER) {
+                if (sq_type(o4) == OT_INTEGER) {
                     idx = (SQInteger)((SQUnsignedInteger)_integer(o4) + 1u);
                 }
                 o2 = idx;
                 o4 = idx;
                 if (!_generator(o1)->Resume(this, arg_2 + 1)) return false;
-                _FINISH(0);
+                SQ_FINISH(0);
             }
         default: break;
     }
@@ -836,7 +837,7 @@ bool SQVM::FOREACH_OP(SQObjectPtr& o1, SQObjectPtr& o2, SQObjectPtr& o3, SQObjec
 
 // ---- the interpreter loop --------------------------------------------------------
 
-#define _GUARD(exp)     \
+#define SQ_GUARD(exp)   \
     {                   \
         if (!(exp)) {   \
             SQ_THROW(); \
@@ -845,23 +846,24 @@ bool SQVM::FOREACH_OP(SQObjectPtr& o1, SQObjectPtr& o2, SQObjectPtr& o3, SQObjec
 #define SQ_THROW() \
     { goto exception_trap; }
 
-#define arg0 (_i_._arg0)
-#define arg1 (_i_._arg1)
-#define sarg1 (_i_._arg1)
-#define arg2 (_i_._arg2)
-#define arg3 (_i_._arg3)
-#define sarg3 ((SQInteger) * ((const signed char*)&_i_._arg3))
+#define SQ_ARG0 (_i_._arg0)
+#define SQ_ARG1 (_i_._arg1)
+#define SQ_SARG1 (_i_._arg1)
+#define SQ_ARG2 (_i_._arg2)
+#define SQ_ARG3 (_i_._arg3)
+#define SQ_SARG3 ((SQInteger) * ((const signed char*)&_i_._arg3))
 
-#define STK(a) _stk[(a)]
-#define TARGET _stk[arg0]
+#define SQ_STK(a) _stk[(a)]
+#define SQ_TARGET _stk[SQ_ARG0]
 // The frame base is cached; refreshed whenever the current frame changes. Only _stackbase can
 // change, never the stack's address (see SQStack), so no other pointer needs refreshing.
-#define SYNC_FRAME() (_stk = _sv + _stackbase)
-#define COND_LITERAL (arg3 != 0 ? ci->_literals[arg1] : STK(arg1))
+#define SQ_SYNC_FRAME() (_stk = _sv + _stackbase)
+#define SQ_COND_LITERAL (SQ_ARG3 != 0 ? ci->_literals[SQ_ARG1] : SQ_STK(SQ_ARG1))
 
 bool SQVM::Execute(SQObjectPtr& closure, SQInteger target, SQInteger nargs, SQInteger stackbase,
                    SQObjectPtr& outres, SQBool raiseerror, ExecutionType et) {
-    if ((_nnativecalls + 1) > MAX_NATIVE_CALLS || _ss(this)->_totalnativecalls + 1 > MAX_TOTAL_NATIVE_CALLS) {
+    if ((_nnativecalls + 1) > SQ_MAX_NATIVE_CALLS ||
+        _ss(this)->_totalnativecalls + 1 > SQ_MAX_TOTAL_NATIVE_CALLS) {
         Raise_Error(_SC("Native stack overflow"));
         return false;
     }
@@ -917,36 +919,37 @@ bool SQVM::Execute(SQObjectPtr& closure, SQInteger target, SQInteger nargs, SQIn
     }
 
 exception_restore:
-    SYNC_FRAME();
+    SQ_SYNC_FRAME();
     for (;;) {
         const SQInstruction& _i_ = *ci->_ip++;
         switch (_i_.op) {
             case _OP_LINE:
-                if (type(_debughook) != OT_NULL && _rawval(_debughook) != _rawval(ci->_closure) && !_inhook)
-                    CallDebugHook(_SC('l'), arg1);
+                if (sq_type(_debughook) != OT_NULL && _rawval(_debughook) != _rawval(ci->_closure) &&
+                    !_inhook)
+                    CallDebugHook(_SC('l'), SQ_ARG1);
                 continue;
-            case _OP_LOAD: TARGET = ci->_literals[arg1]; continue;
-            case _OP_LOADINT: TARGET = (SQInteger)arg1; continue;
+            case _OP_LOAD: SQ_TARGET = ci->_literals[SQ_ARG1]; continue;
+            case _OP_LOADINT: SQ_TARGET = (SQInteger)SQ_ARG1; continue;
             case _OP_LOADFLOAT: {
                 SQFloat f;
-                SQInt32 bits = arg1;
+                SQInt32 bits = SQ_ARG1;
                 memcpy(&f, &bits, sizeof(f));
-                TARGET = f;
+                SQ_TARGET = f;
             }
                 continue;
             case _OP_DLOAD:
-                TARGET = ci->_literals[arg1];
-                STK(arg2) = ci->_literals[arg3];
+                SQ_TARGET = ci->_literals[SQ_ARG1];
+                SQ_STK(SQ_ARG2) = ci->_literals[SQ_ARG3];
                 continue;
             case _OP_TAILCALL: {
-                SQObjectPtr& t = STK(arg1);
-                if (type(t) == OT_CLOSURE && !_funcproto(_closure(t)->_function)->_bgenerator) {
+                SQObjectPtr& t = SQ_STK(SQ_ARG1);
+                if (sq_type(t) == OT_CLOSURE && !_funcproto(_closure(t)->_function)->_bgenerator) {
                     tmp = t;
                     ct_tailcall = true;
-                    ct_nargs = arg3;
+                    ct_nargs = SQ_ARG3;
                     PopFrameVarArgs(ci);
-                    SQInteger a2 = arg2;
-                    for (SQInteger i = 0; i < ct_nargs; i++) STK(i) = STK(a2 + i);
+                    SQInteger a2 = SQ_ARG2;
+                    for (SQInteger i = 0; i < ct_nargs; i++) SQ_STK(i) = SQ_STK(a2 + i);
                     ct_target = ci->_target;
                     ct_stackbase = _stackbase;
                     goto common_call;
@@ -955,34 +958,34 @@ exception_restore:
                 // fall through
             case _OP_CALL: {
                 ct_tailcall = false;
-                ct_target = arg0;
-                tmp = STK(arg1);
-                ct_stackbase = _stackbase + arg2;
-                ct_nargs = arg3;
+                ct_target = SQ_ARG0;
+                tmp = SQ_STK(SQ_ARG1);
+                ct_stackbase = _stackbase + SQ_ARG2;
+                ct_nargs = SQ_ARG3;
 
             common_call:
                 SQObjectPtr clo = tmp;
                 SQInteger last_top = _top;
-                switch (type(clo)) {
+                switch (sq_type(clo)) {
                     case OT_CLOSURE: {
-                        _GUARD(StartCall(_closure(clo), ct_target, ct_nargs, ct_stackbase, ct_tailcall));
+                        SQ_GUARD(StartCall(_closure(clo), ct_target, ct_nargs, ct_stackbase, ct_tailcall));
                         if (_funcproto(_closure(clo)->_function)->_bgenerator) {
                             SQObjectPtr gen(SQGenerator::Create(_ss(this), _closure(clo)));
-                            _GUARD(_generator(gen)->Yield(this));
+                            SQ_GUARD(_generator(gen)->Yield(this));
                             SQObjectPtr dummy;
                             Return(1, ct_target, dummy);
-                            SYNC_FRAME();
-                            STK(ct_target) = gen;
+                            SQ_SYNC_FRAME();
+                            SQ_STK(ct_target) = gen;
                             ClearStack(last_top);
                             continue;
                         }
-                        SYNC_FRAME();
+                        SQ_SYNC_FRAME();
                     }
                         continue;
                     case OT_NATIVECLOSURE: {
                         bool suspend;
                         SQObjectPtr ret;
-                        _GUARD(CallNative(_nativeclosure(clo), ct_nargs, ct_stackbase, ret, suspend));
+                        SQ_GUARD(CallNative(_nativeclosure(clo), ct_nargs, ct_stackbase, ret, suspend));
                         if (suspend) {
                             _suspended = SQTrue;
                             _suspended_target = ct_target;
@@ -994,17 +997,17 @@ exception_restore:
                             return true;
                         }
                         if (ct_target != -1) {
-                            STK(ct_target) = ret;
+                            SQ_STK(ct_target) = ret;
                         }
                     }
                         continue;
                     case OT_CLASS: {
                         SQObjectPtr inst;
                         SQObjectPtr ctor;
-                        _GUARD(CreateClassInstance(_class(clo), inst, ctor));
-                        if (ct_target != -1) STK(ct_target) = inst;
+                        SQ_GUARD(CreateClassInstance(_class(clo), inst, ctor));
+                        if (ct_target != -1) SQ_STK(ct_target) = inst;
                         ct_target = -1;
-                        if (type(ctor) != OT_NULL) {
+                        if (sq_type(ctor) != OT_NULL) {
                             _stack[ct_stackbase] = inst;
                             tmp = ctor;
                             goto common_call;
@@ -1018,7 +1021,7 @@ exception_restore:
                         for (SQInteger i = 0; i < ct_nargs; i++) Push(_stack[fa + i]);
                         SQObjectPtr ret;
                         if (_delegable(clo) && CallMetaMethod(_delegable(clo), MT_CALL, ct_nargs + 1, ret)) {
-                            if (ct_target != -1) STK(ct_target) = ret;
+                            if (ct_target != -1) SQ_STK(ct_target) = ret;
                             break;
                         }
                         Raise_Error(_SC("attempt to call '%s'"), GetTypeName(clo));
@@ -1035,55 +1038,55 @@ exception_restore:
                     // Get() would find the same value: members and own slots come before the
                     // delegates and the `_get` metamethod, which are consulted only on a miss.
                     // Weak references are left to Get(), which unwraps them.
-                    SQObjectPtr& self = STK(arg2);
-                    const SQObjectPtr& k = ci->_literals[arg1];
+                    SQObjectPtr& self = SQ_STK(SQ_ARG2);
+                    const SQObjectPtr& k = ci->_literals[SQ_ARG1];
                     SQObjectPtr* slot = NULL;
-                    if (type(self) == OT_INSTANCE) {
+                    if (sq_type(self) == OT_INSTANCE) {
                         SQClass* cl = _instance(self)->_class;
                         if (cl && cl->_members) {
                             SQObjectPtr* idx = cl->_members->GetSlot(k);
                             if (idx && _ismethod(*idx)) slot = &cl->_methods[_member_idx(*idx)].val;
                         }
-                    } else if (type(self) == OT_TABLE) {
+                    } else if (sq_type(self) == OT_TABLE) {
                         slot = _table(self)->GetSlot(k);
-                        if (slot && type(*slot) == OT_WEAKREF) slot = NULL;
+                        if (slot && sq_type(*slot) == OT_WEAKREF) slot = NULL;
                     }
                     if (slot) {
                         SQObjectPtr fn = *slot;
-                        STK(arg3) = self;
-                        TARGET = fn;
+                        SQ_STK(SQ_ARG3) = self;
+                        SQ_TARGET = fn;
                         continue;
                     }
                 }
-                SQObjectPtr key = _i_.op == _OP_PREPCALLK ? (ci->_literals)[arg1] : STK(arg1);
-                SQObjectPtr o = STK(arg2);
+                SQObjectPtr key = _i_.op == _OP_PREPCALLK ? (ci->_literals)[SQ_ARG1] : SQ_STK(SQ_ARG1);
+                SQObjectPtr o = SQ_STK(SQ_ARG2);
                 SQObjectPtr val;
                 if (!Get(o, key, val, false, true)) {
-                    if (type(o) == OT_CLASS) {
+                    if (sq_type(o) == OT_CLASS) {
                         if (_class_ddel->Get(key, val)) {
-                            STK(arg3) = o;
-                            TARGET = val;
+                            SQ_STK(SQ_ARG3) = o;
+                            SQ_TARGET = val;
                             continue;
                         }
                     }
                     Raise_IdxError(key);
                     SQ_THROW();
                 }
-                STK(arg3) = type(o) == OT_CLASS ? STK(0) : o;
-                TARGET = val;
+                SQ_STK(SQ_ARG3) = sq_type(o) == OT_CLASS ? SQ_STK(0) : o;
+                SQ_TARGET = val;
             }
                 continue;
             case _OP_GETK: {
                 // Fast path as for PREPCALLK: an own slot or a class member is what Get() returns.
-                SQObjectPtr& self = STK(arg2);
-                const SQObjectPtr& key = ci->_literals[arg1];
-                if (type(self) == OT_TABLE) {
+                SQObjectPtr& self = SQ_STK(SQ_ARG2);
+                const SQObjectPtr& key = ci->_literals[SQ_ARG1];
+                if (sq_type(self) == OT_TABLE) {
                     SQObjectPtr* slot = _table(self)->GetSlot(key);
-                    if (slot && type(*slot) != OT_WEAKREF) {
-                        TARGET = *slot;
+                    if (slot && sq_type(*slot) != OT_WEAKREF) {
+                        SQ_TARGET = *slot;
                         continue;
                     }
-                } else if (type(self) == OT_INSTANCE) {
+                } else if (sq_type(self) == OT_INSTANCE) {
                     SQInstance* in = _instance(self);
                     if (in->_class && in->_class->_members) {
                         SQObjectPtr* idx = in->_class->_members->GetSlot(key);
@@ -1091,8 +1094,8 @@ exception_restore:
                             const SQObjectPtr& o = _isfield(*idx)
                                                        ? in->_values[_member_idx(*idx)]
                                                        : in->_class->_methods[_member_idx(*idx)].val;
-                            if (type(o) != OT_WEAKREF) {
-                                TARGET = o;
+                            if (sq_type(o) != OT_WEAKREF) {
+                                SQ_TARGET = o;
                                 continue;
                             }
                         }
@@ -1103,386 +1106,389 @@ exception_restore:
                     Raise_IdxError(key);
                     SQ_THROW();
                 }
-                TARGET = val;
+                SQ_TARGET = val;
             }
                 continue;
-            case _OP_MOVE: TARGET = STK(arg1); continue;
+            case _OP_MOVE: SQ_TARGET = SQ_STK(SQ_ARG1); continue;
             case _OP_NEWSLOT:
-                _GUARD(NewSlot(STK(arg1), STK(arg2), STK(arg3), false));
-                if (arg0 != arg3) TARGET = STK(arg3);
+                SQ_GUARD(NewSlot(SQ_STK(SQ_ARG1), SQ_STK(SQ_ARG2), SQ_STK(SQ_ARG3), false));
+                if (SQ_ARG0 != SQ_ARG3) SQ_TARGET = SQ_STK(SQ_ARG3);
                 continue;
             case _OP_DELETE: {
                 SQObjectPtr res;
-                _GUARD(DeleteSlot(STK(arg1), STK(arg2), res));
-                TARGET = res;
+                SQ_GUARD(DeleteSlot(SQ_STK(SQ_ARG1), SQ_STK(SQ_ARG2), res));
+                SQ_TARGET = res;
             }
                 continue;
             case _OP_SET:
-                if (!Set(STK(arg1), STK(arg2), STK(arg3), true)) {
-                    Raise_IdxError(STK(arg2));
+                if (!Set(SQ_STK(SQ_ARG1), SQ_STK(SQ_ARG2), SQ_STK(SQ_ARG3), true)) {
+                    Raise_IdxError(SQ_STK(SQ_ARG2));
                     SQ_THROW();
                 }
-                if (arg0 != arg3) TARGET = STK(arg3);
+                if (SQ_ARG0 != SQ_ARG3) SQ_TARGET = SQ_STK(SQ_ARG3);
                 continue;
             case _OP_GET: {
                 SQObjectPtr val;
-                if (!Get(STK(arg1), STK(arg2), val, false, true)) {
-                    Raise_IdxError(STK(arg2));
+                if (!Get(SQ_STK(SQ_ARG1), SQ_STK(SQ_ARG2), val, false, true)) {
+                    Raise_IdxError(SQ_STK(SQ_ARG2));
                     SQ_THROW();
                 }
-                TARGET = val;
+                SQ_TARGET = val;
             }
                 continue;
             case _OP_EQ:
             case _OP_NE: {
                 bool res;
-                const SQObjectPtr& a = STK(arg2);
-                const SQObjectPtr& b = COND_LITERAL;
+                const SQObjectPtr& a = SQ_STK(SQ_ARG2);
+                const SQObjectPtr& b = SQ_COND_LITERAL;
                 // Values of one type are equal when their payloads are: references by identity,
                 // floats by their bits (a NaN equals itself, 0.0 and -0.0 differ), as stock; IsEqual()
                 // handles mixed types.
-                if (type(a) == type(b))
+                if (sq_type(a) == sq_type(b))
                     res = _rawval(a) == _rawval(b);
                 else if (!IsEqual(a, b, res)) {
                     SQ_THROW();
                 }
-                TARGET = (_i_.op == _OP_EQ) ? res : !res;
+                SQ_TARGET = (_i_.op == _OP_EQ) ? res : !res;
             }
                 continue;
             case _OP_ARITH: {
-                const SQObjectPtr& a = STK(arg2);
-                const SQObjectPtr& b = STK(arg1);
+                const SQObjectPtr& a = SQ_STK(SQ_ARG2);
+                const SQObjectPtr& b = SQ_STK(SQ_ARG1);
                 // Every type has a raw-type bit of its own, so the union of two type words equals
                 // OT_INTEGER only when both are integers. Two numbers of mixed kind go the float
                 // way, as ARITH_OP would; '%' stays with ARITH_OP for its float modulo rules.
-                if ((type(a) | type(b)) == OT_INTEGER) {
+                if ((sq_type(a) | sq_type(b)) == OT_INTEGER) {
                     SQInteger res;
-                    _GUARD(IntArith(this, arg3, _integer(a), _integer(b), res));
-                    TARGET = res;
+                    SQ_GUARD(IntArith(this, SQ_ARG3, _integer(a), _integer(b), res));
+                    SQ_TARGET = res;
                     continue;
                 }
-                if ((type(a) & type(b) & SQOBJECT_NUMERIC) && arg3 != '%') {
-                    const SQFloat r = FloatArith(arg3, tofloat(a), tofloat(b));
-                    TARGET = r;
+                if ((sq_type(a) & sq_type(b) & SQOBJECT_NUMERIC) && SQ_ARG3 != '%') {
+                    const SQFloat r = FloatArith(SQ_ARG3, sq_numtofloat(a), sq_numtofloat(b));
+                    SQ_TARGET = r;
                     continue;
                 }
                 SQObjectPtr res;
-                _GUARD(ARITH_OP(arg3, res, a, b));
-                TARGET = res;
+                SQ_GUARD(ARITH_OP(SQ_ARG3, res, a, b));
+                SQ_TARGET = res;
             }
                 continue;
             case _OP_BITW: {
                 SQInteger r;
-                if ((type(STK(arg2)) | type(STK(arg1))) == OT_INTEGER &&
-                    IntBitw(arg3, _integer(STK(arg2)), _integer(STK(arg1)), r)) {
-                    TARGET = r;
+                if ((sq_type(SQ_STK(SQ_ARG2)) | sq_type(SQ_STK(SQ_ARG1))) == OT_INTEGER &&
+                    IntBitw(SQ_ARG3, _integer(SQ_STK(SQ_ARG2)), _integer(SQ_STK(SQ_ARG1)), r)) {
+                    SQ_TARGET = r;
                     continue;
                 }
                 SQObjectPtr res;
-                _GUARD(BW_OP(arg3, res, STK(arg2), STK(arg1)));
-                TARGET = res;
+                SQ_GUARD(BW_OP(SQ_ARG3, res, SQ_STK(SQ_ARG2), SQ_STK(SQ_ARG1)));
+                SQ_TARGET = res;
             }
                 continue;
             case _OP_RETURN:
                 if (ci->_generator) {
                     ci->_generator->Kill();
                 }
-                if (Return(arg0, arg1, tmp)) {
+                if (Return(SQ_ARG0, SQ_ARG1, tmp)) {
                     outres = tmp;
                     return true;
                 }
-                SYNC_FRAME();
+                SQ_SYNC_FRAME();
                 continue;
             case _OP_LOADNULLS:
-                for (SQInt32 n = 0; n < arg1; n++) STK(arg0 + n).Null();
+                for (SQInt32 n = 0; n < SQ_ARG1; n++) SQ_STK(SQ_ARG0 + n).Null();
                 continue;
-            case _OP_LOADROOTTABLE: TARGET = _roottable; continue;
-            case _OP_LOADBOOL: TARGET = arg1 ? true : false; continue;
+            case _OP_LOADROOTTABLE: SQ_TARGET = _roottable; continue;
+            case _OP_LOADBOOL: SQ_TARGET = SQ_ARG1 ? true : false; continue;
             case _OP_DMOVE:
-                STK(arg0) = STK(arg1);
-                STK(arg2) = STK(arg3);
+                SQ_STK(SQ_ARG0) = SQ_STK(SQ_ARG1);
+                SQ_STK(SQ_ARG2) = SQ_STK(SQ_ARG3);
                 continue;
             case _OP_JMP:
-                if (sarg1 < 0 && _sharedstate->_opsleft >= 0) _GUARD(ChargeBudget());
-                ci->_ip += (sarg1);
+                if (SQ_SARG1 < 0 && _sharedstate->_opsleft >= 0) SQ_GUARD(ChargeBudget());
+                ci->_ip += (SQ_SARG1);
                 continue;
             case _OP_JNZ:
-                if (!SQIsFalse(STK(arg0))) {
-                    if (sarg1 < 0 && _sharedstate->_opsleft >= 0) _GUARD(ChargeBudget());
-                    ci->_ip += (sarg1);
+                if (!SQIsFalse(SQ_STK(SQ_ARG0))) {
+                    if (SQ_SARG1 < 0 && _sharedstate->_opsleft >= 0) SQ_GUARD(ChargeBudget());
+                    ci->_ip += (SQ_SARG1);
                 }
                 continue;
             case _OP_JZ:
-                if (SQIsFalse(STK(arg0))) {
-                    if (sarg1 < 0 && _sharedstate->_opsleft >= 0) _GUARD(ChargeBudget());
-                    ci->_ip += (sarg1);
+                if (SQIsFalse(SQ_STK(SQ_ARG0))) {
+                    if (SQ_SARG1 < 0 && _sharedstate->_opsleft >= 0) SQ_GUARD(ChargeBudget());
+                    ci->_ip += (SQ_SARG1);
                 }
                 continue;
             case _OP_LOADFREEVAR: {
                 SQClosure* c = _closure(ci->_closure);
-                if (arg1 >= 0 && arg1 < (SQInt32)c->_outervalues.size())
-                    TARGET = c->_outervalues[arg1];
+                if (SQ_ARG1 >= 0 && SQ_ARG1 < (SQInt32)c->_outervalues.size())
+                    SQ_TARGET = c->_outervalues[SQ_ARG1];
                 else
-                    TARGET.Null();
+                    SQ_TARGET.Null();
             }
                 continue;
-            case _OP_VARGC: TARGET = SQInteger(ci->_vargs_size); continue;
+            case _OP_VARGC: SQ_TARGET = SQInteger(ci->_vargs_size); continue;
             case _OP_GETVARGV: {
                 SQObjectPtr res;
-                _GUARD(GETVARGV_OP(res, STK(arg1), ci));
-                TARGET = res;
+                SQ_GUARD(GETVARGV_OP(res, SQ_STK(SQ_ARG1), ci));
+                SQ_TARGET = res;
             }
                 continue;
-            case _OP_NEWTABLE: TARGET = SQTable::Create(_ss(this), arg1); continue;
+            case _OP_NEWTABLE: SQ_TARGET = SQTable::Create(_ss(this), SQ_ARG1); continue;
             case _OP_NEWARRAY: {
                 SQArray* a = SQArray::Create(_ss(this), 0);
-                if (arg1 > 0 && arg1 < (1 << 20)) a->Reserve(arg1);
-                TARGET = a;
+                if (SQ_ARG1 > 0 && SQ_ARG1 < (1 << 20)) a->Reserve(SQ_ARG1);
+                SQ_TARGET = a;
             }
                 continue;
             case _OP_APPENDARRAY:
-                if (type(STK(arg0)) == OT_ARRAY) _array(STK(arg0))->Append(COND_LITERAL);
+                if (sq_type(SQ_STK(SQ_ARG0)) == OT_ARRAY) _array(SQ_STK(SQ_ARG0))->Append(SQ_COND_LITERAL);
                 continue;
             case _OP_GETPARENT: {
                 SQObjectPtr res;
-                _GUARD(GETPARENT_OP(STK(arg1), res));
-                TARGET = res;
+                SQ_GUARD(GETPARENT_OP(SQ_STK(SQ_ARG1), res));
+                SQ_TARGET = res;
             }
                 continue;
             case _OP_COMPARITH: {
                 SQObjectPtr res;
-                _GUARD(DerefInc(arg3, res, STK((((SQUnsignedInteger)arg1 & 0xFFFF0000) >> 16)), STK(arg2),
-                                STK(arg1 & 0x0000FFFF), false));
-                TARGET = res;
+                SQ_GUARD(DerefInc(SQ_ARG3, res, SQ_STK((((SQUnsignedInteger)SQ_ARG1 & 0xFFFF0000) >> 16)),
+                                  SQ_STK(SQ_ARG2), SQ_STK(SQ_ARG1 & 0x0000FFFF), false));
+                SQ_TARGET = res;
             }
                 continue;
             case _OP_COMPARITHL: {
                 // The local is updated in place; the fast paths assume what ARITH's do.
-                SQObjectPtr& a = STK(arg1);
-                const SQObjectPtr& b = STK(arg2);
-                if ((type(a) | type(b)) == OT_INTEGER) {
+                SQObjectPtr& a = SQ_STK(SQ_ARG1);
+                const SQObjectPtr& b = SQ_STK(SQ_ARG2);
+                if ((sq_type(a) | sq_type(b)) == OT_INTEGER) {
                     SQInteger r;
-                    _GUARD(IntArith(this, arg3, _integer(a), _integer(b), r));
+                    SQ_GUARD(IntArith(this, SQ_ARG3, _integer(a), _integer(b), r));
                     _integer(a) = r;
-                    TARGET = r;
+                    SQ_TARGET = r;
                     continue;
                 }
-                if ((type(a) & type(b) & SQOBJECT_NUMERIC) && arg3 != '%') {
-                    const SQFloat r = FloatArith(arg3, tofloat(a), tofloat(b));
+                if ((sq_type(a) & sq_type(b) & SQOBJECT_NUMERIC) && SQ_ARG3 != '%') {
+                    const SQFloat r = FloatArith(SQ_ARG3, sq_numtofloat(a), sq_numtofloat(b));
                     a = r;
-                    TARGET = r;
+                    SQ_TARGET = r;
                     continue;
                 }
                 SQObjectPtr res;
-                _GUARD(LOCAL_INC(arg3, res, STK(arg1), STK(arg2)));
-                TARGET = res;
+                SQ_GUARD(LOCAL_INC(SQ_ARG3, res, SQ_STK(SQ_ARG1), SQ_STK(SQ_ARG2)));
+                SQ_TARGET = res;
             }
                 continue;
             case _OP_INC:
             case _OP_PINC: {
-                SQObjectPtr o(sarg3), res;
-                _GUARD(DerefInc('+', res, STK(arg1), STK(arg2), o, _i_.op == _OP_PINC));
-                TARGET = res;
+                SQObjectPtr o(SQ_SARG3), res;
+                SQ_GUARD(DerefInc('+', res, SQ_STK(SQ_ARG1), SQ_STK(SQ_ARG2), o, _i_.op == _OP_PINC));
+                SQ_TARGET = res;
             }
                 continue;
             case _OP_INCL: {
                 // An integer local is bumped in place, wrapping like IntArith; anything else
                 // (a float, an instance with `_add`) takes the general path.
-                SQObjectPtr& a = STK(arg1);
-                if (type(a) == OT_INTEGER) {
-                    SQInteger r = (SQInteger)((SQUnsignedInteger)_integer(a) + (SQUnsignedInteger)sarg3);
+                SQObjectPtr& a = SQ_STK(SQ_ARG1);
+                if (sq_type(a) == OT_INTEGER) {
+                    SQInteger r = (SQInteger)((SQUnsignedInteger)_integer(a) + (SQUnsignedInteger)SQ_SARG3);
                     _integer(a) = r;
-                    TARGET = r;
+                    SQ_TARGET = r;
                     continue;
                 }
-                SQObjectPtr o(sarg3), res;
-                _GUARD(LOCAL_INC('+', res, a, o));
-                TARGET = res;
+                SQObjectPtr o(SQ_SARG3), res;
+                SQ_GUARD(LOCAL_INC('+', res, a, o));
+                SQ_TARGET = res;
             }
                 continue;
             case _OP_PINCL: {
-                SQObjectPtr& a = STK(arg1);
-                if (type(a) == OT_INTEGER) {
+                SQObjectPtr& a = SQ_STK(SQ_ARG1);
+                if (sq_type(a) == OT_INTEGER) {
                     SQInteger old = _integer(a);
-                    _integer(a) = (SQInteger)((SQUnsignedInteger)old + (SQUnsignedInteger)sarg3);
-                    TARGET = old;
+                    _integer(a) = (SQInteger)((SQUnsignedInteger)old + (SQUnsignedInteger)SQ_SARG3);
+                    SQ_TARGET = old;
                     continue;
                 }
-                SQObjectPtr o(sarg3), res;
-                _GUARD(PLOCAL_INC('+', res, a, o));
-                TARGET = res;
+                SQObjectPtr o(SQ_SARG3), res;
+                SQ_GUARD(PLOCAL_INC('+', res, a, o));
+                SQ_TARGET = res;
             }
                 continue;
             case _OP_CMP: {
-                const SQObjectPtr& a = STK(arg2);
-                const SQObjectPtr& b = STK(arg1);
+                const SQObjectPtr& a = SQ_STK(SQ_ARG2);
+                const SQObjectPtr& b = SQ_STK(SQ_ARG1);
                 // Integers compare through the wrapping difference, exactly as ObjCmp does (stock
                 // behaviour: operands further apart than 2^31 compare the wrong way round).
-                if ((type(a) | type(b)) == OT_INTEGER) {
+                if ((sq_type(a) | sq_type(b)) == OT_INTEGER) {
                     SQInteger r =
                         (SQInteger)((SQUnsignedInteger)_integer(a) - (SQUnsignedInteger)_integer(b));
                     bool res;
-                    switch (arg3) {
+                    switch (SQ_ARG3) {
                         case CMP_G: res = r > 0; break;
                         case CMP_GE: res = r >= 0; break;
                         case CMP_L: res = r < 0; break;
                         default: res = r <= 0; break;
                     }
-                    TARGET = res;
+                    SQ_TARGET = res;
                     continue;
                 }
                 SQObjectPtr res;
-                _GUARD(CMP_OP((CmpOP)arg3, a, b, res));
-                TARGET = res;
+                SQ_GUARD(CMP_OP((CmpOP)SQ_ARG3, a, b, res));
+                SQ_TARGET = res;
             }
                 continue;
             case _OP_EXISTS: {
                 SQObjectPtr val;
-                bool r = Get(STK(arg1), STK(arg2), val, true, false);
-                TARGET = r;
+                bool r = Get(SQ_STK(SQ_ARG1), SQ_STK(SQ_ARG2), val, true, false);
+                SQ_TARGET = r;
             }
                 continue;
             case _OP_INSTANCEOF:
-                if (type(STK(arg1)) != OT_CLASS || type(STK(arg2)) != OT_INSTANCE) {
-                    Raise_Error(_SC("cannot apply instanceof between a %s and a %s"), GetTypeName(STK(arg1)),
-                                GetTypeName(STK(arg2)));
+                if (sq_type(SQ_STK(SQ_ARG1)) != OT_CLASS || sq_type(SQ_STK(SQ_ARG2)) != OT_INSTANCE) {
+                    Raise_Error(_SC("cannot apply instanceof between a %s and a %s"),
+                                GetTypeName(SQ_STK(SQ_ARG1)), GetTypeName(SQ_STK(SQ_ARG2)));
                     SQ_THROW();
                 }
-                TARGET = _instance(STK(arg2))->InstanceOf(_class(STK(arg1)));
+                SQ_TARGET = _instance(SQ_STK(SQ_ARG2))->InstanceOf(_class(SQ_STK(SQ_ARG1)));
                 continue;
             case _OP_AND:
-                if (SQIsFalse(STK(arg2))) {
-                    TARGET = STK(arg2);
-                    ci->_ip += (sarg1);
+                if (SQIsFalse(SQ_STK(SQ_ARG2))) {
+                    SQ_TARGET = SQ_STK(SQ_ARG2);
+                    ci->_ip += (SQ_SARG1);
                 }
                 continue;
             case _OP_OR:
-                if (!SQIsFalse(STK(arg2))) {
-                    TARGET = STK(arg2);
-                    ci->_ip += (sarg1);
+                if (!SQIsFalse(SQ_STK(SQ_ARG2))) {
+                    SQ_TARGET = SQ_STK(SQ_ARG2);
+                    ci->_ip += (SQ_SARG1);
                 }
                 continue;
             case _OP_NEG: {
                 SQObjectPtr res;
-                _GUARD(NEG_OP(res, STK(arg1)));
-                TARGET = res;
+                SQ_GUARD(NEG_OP(res, SQ_STK(SQ_ARG1)));
+                SQ_TARGET = res;
             }
                 continue;
-            case _OP_NOT: TARGET = SQIsFalse(STK(arg1)); continue;
+            case _OP_NOT: SQ_TARGET = SQIsFalse(SQ_STK(SQ_ARG1)); continue;
             case _OP_BWNOT:
-                if (type(STK(arg1)) == OT_INTEGER) {
-                    SQInteger t = _integer(STK(arg1));
-                    TARGET = SQInteger(~t);
+                if (sq_type(SQ_STK(SQ_ARG1)) == OT_INTEGER) {
+                    SQInteger t = _integer(SQ_STK(SQ_ARG1));
+                    SQ_TARGET = SQInteger(~t);
                     continue;
                 }
-                Raise_Error(_SC("attempt to perform a bitwise op on a %s"), GetTypeName(STK(arg1)));
+                Raise_Error(_SC("attempt to perform a bitwise op on a %s"), GetTypeName(SQ_STK(SQ_ARG1)));
                 SQ_THROW();
             case _OP_CLOSURE: {
                 SQClosure* c = _closure(ci->_closure);
                 SQFunctionProto* fp = _funcproto(c->_function);
                 SQObjectPtr res;
-                if (arg1 < 0 || arg1 >= fp->_nfunctions ||
-                    !CLOSURE_OP(res, _funcproto(fp->_functions[arg1]))) {
+                if (SQ_ARG1 < 0 || SQ_ARG1 >= fp->_nfunctions ||
+                    !CLOSURE_OP(res, _funcproto(fp->_functions[SQ_ARG1]))) {
                     SQ_THROW();
                 }
-                TARGET = res;
+                SQ_TARGET = res;
                 continue;
             }
             case _OP_YIELD: {
                 if (ci->_generator) {
                     SQObjectPtr yv;
-                    if (arg2 != MAX_FUNC_STACKSIZE) yv = STK(arg1);
-                    _GUARD(ci->_generator->Yield(this));
+                    if (SQ_ARG2 != SQ_MAX_FUNC_STACKSIZE) yv = SQ_STK(SQ_ARG1);
+                    SQ_GUARD(ci->_generator->Yield(this));
                     traps -= ci->_etraps;
-                    if (arg2 != MAX_FUNC_STACKSIZE) STK(arg1) = yv;
+                    if (SQ_ARG2 != SQ_MAX_FUNC_STACKSIZE) SQ_STK(SQ_ARG1) = yv;
                 } else {
                     Raise_Error(_SC("trying to yield a '%s',only genenerator can be yielded"),
                                 GetTypeName(ci->_closure));
                     SQ_THROW();
                 }
-                if (Return(arg0, arg1, tmp)) {
+                if (Return(SQ_ARG0, SQ_ARG1, tmp)) {
                     outres = tmp;
                     return true;
                 }
-                SYNC_FRAME();
+                SQ_SYNC_FRAME();
             }
                 continue;
             case _OP_RESUME:
-                if (type(STK(arg1)) != OT_GENERATOR) {
+                if (sq_type(SQ_STK(SQ_ARG1)) != OT_GENERATOR) {
                     Raise_Error(_SC("trying to resume a '%s',only genenerator can be resumed"),
-                                GetTypeName(STK(arg1)));
+                                GetTypeName(SQ_STK(SQ_ARG1)));
                     SQ_THROW();
                 }
                 {
-                    SQObjectPtr g = STK(arg1);
-                    _GUARD(_generator(g)->Resume(this, arg0));
+                    SQObjectPtr g = SQ_STK(SQ_ARG1);
+                    SQ_GUARD(_generator(g)->Resume(this, SQ_ARG0));
                 }
                 traps += ci->_etraps;
-                SYNC_FRAME();
+                SQ_SYNC_FRAME();
                 continue;
             case _OP_FOREACH: {
                 int tojump;
-                _GUARD(FOREACH_OP(STK(arg0), STK(arg2), STK(arg2 + 1), STK(arg2 + 2), arg2, sarg1, tojump));
+                SQ_GUARD(FOREACH_OP(SQ_STK(SQ_ARG0), SQ_STK(SQ_ARG2), SQ_STK(SQ_ARG2 + 1),
+                                    SQ_STK(SQ_ARG2 + 2), SQ_ARG2, SQ_SARG1, tojump));
                 ci->_ip += tojump;
-                SYNC_FRAME();
+                SQ_SYNC_FRAME();
             }
                 continue;
             case _OP_POSTFOREACH:
-                if (type(STK(arg0)) != OT_GENERATOR || _generator(STK(arg0))->_state == SQGenerator::eDead)
-                    ci->_ip += (sarg1 - 1);
+                if (sq_type(SQ_STK(SQ_ARG0)) != OT_GENERATOR ||
+                    _generator(SQ_STK(SQ_ARG0))->_state == SQGenerator::eDead)
+                    ci->_ip += (SQ_SARG1 - 1);
                 continue;
             case _OP_DELEGATE: {
                 SQObjectPtr res;
-                _GUARD(DELEGATE_OP(res, STK(arg1), STK(arg2)));
-                TARGET = res;
+                SQ_GUARD(DELEGATE_OP(res, SQ_STK(SQ_ARG1), SQ_STK(SQ_ARG2)));
+                SQ_TARGET = res;
             }
                 continue;
             case _OP_CLONE: {
                 SQObjectPtr res;
-                if (!Clone(STK(arg1), res)) {
-                    Raise_Error(_SC("cloning a %s"), GetTypeName(STK(arg1)));
+                if (!Clone(SQ_STK(SQ_ARG1), res)) {
+                    Raise_Error(_SC("cloning a %s"), GetTypeName(SQ_STK(SQ_ARG1)));
                     SQ_THROW();
                 }
-                TARGET = res;
+                SQ_TARGET = res;
             }
                 continue;
             case _OP_TYPEOF: {
                 SQObjectPtr res;
-                TypeOf(STK(arg1), res);
-                TARGET = res;
+                TypeOf(SQ_STK(SQ_ARG1), res);
+                SQ_TARGET = res;
             }
                 continue;
             case _OP_PUSHTRAP: {
                 const SQInstruction* _iv = _funcproto(_closure(ci->_closure)->_function)->_instructions;
-                _etraps.push_back(SQExceptionTrap(_top, _stackbase, &_iv[(ci->_ip - _iv) + arg1], arg0));
+                _etraps.push_back(
+                    SQExceptionTrap(_top, _stackbase, &_iv[(ci->_ip - _iv) + SQ_ARG1], SQ_ARG0));
                 traps++;
                 ci->_etraps++;
             }
                 continue;
             case _OP_POPTRAP:
-                for (SQInteger i = 0; i < arg0 && ci->_etraps > 0 && !_etraps.empty(); i++) {
+                for (SQInteger i = 0; i < SQ_ARG0 && ci->_etraps > 0 && !_etraps.empty(); i++) {
                     _etraps.pop_back();
                     traps--;
                     ci->_etraps--;
                 }
                 continue;
-            case _OP_THROW: Raise_Error(TARGET); SQ_THROW();
+            case _OP_THROW: Raise_Error(SQ_TARGET); SQ_THROW();
             case _OP_CLASS: {
                 SQObjectPtr res;
-                _GUARD(CLASS_OP(res, arg1, arg2));
-                TARGET = res;
+                SQ_GUARD(CLASS_OP(res, SQ_ARG1, SQ_ARG2));
+                SQ_TARGET = res;
             }
                 continue;
             case _OP_NEWSLOTA: {
-                bool bstatic = (arg0 & NEW_SLOT_STATIC_FLAG) ? true : false;
-                SQObjectPtr self = STK(arg1);
-                if (type(self) == OT_CLASS && _class(self)->_metamethods.size() == MT_LAST) {
-                    if (type(_class(self)->_metamethods[MT_NEWMEMBER]) != OT_NULL) {
+                bool bstatic = (SQ_ARG0 & SQ_NEW_SLOT_STATIC_FLAG) ? true : false;
+                SQObjectPtr self = SQ_STK(SQ_ARG1);
+                if (sq_type(self) == OT_CLASS && _class(self)->_metamethods.size() == MT_LAST) {
+                    if (sq_type(_class(self)->_metamethods[MT_NEWMEMBER]) != OT_NULL) {
                         SQObjectPtr mm = _class(self)->_metamethods[MT_NEWMEMBER];
                         Push(self);
-                        Push(STK(arg2));
-                        Push(STK(arg3));
-                        Push((arg0 & NEW_SLOT_ATTRIBUTES_FLAG) ? STK(arg2 - 1) : _null_);
+                        Push(SQ_STK(SQ_ARG2));
+                        Push(SQ_STK(SQ_ARG3));
+                        Push((SQ_ARG0 & SQ_NEW_SLOT_ATTRIBUTES_FLAG) ? SQ_STK(SQ_ARG2 - 1) : _null_);
                         int nparams = 4;
                         SQObjectPtr r;
                         bool ok = Call(mm, nparams, _top - nparams, r, SQFalse);
@@ -1490,9 +1496,9 @@ exception_restore:
                         if (ok) continue;
                     }
                 }
-                _GUARD(NewSlot(self, STK(arg2), STK(arg3), bstatic));
-                if ((arg0 & NEW_SLOT_ATTRIBUTES_FLAG) && type(self) == OT_CLASS) {
-                    _class(self)->SetAttributes(STK(arg2), STK(arg2 - 1));
+                SQ_GUARD(NewSlot(self, SQ_STK(SQ_ARG2), SQ_STK(SQ_ARG3), bstatic));
+                if ((SQ_ARG0 & SQ_NEW_SLOT_ATTRIBUTES_FLAG) && sq_type(self) == OT_CLASS) {
+                    _class(self)->SetAttributes(SQ_STK(SQ_ARG2), SQ_STK(SQ_ARG2 - 1));
                 }
             }
                 continue;
@@ -1515,7 +1521,7 @@ exception_trap : {
                     found = f;
                     break;
                 }
-                if (c._root || (type(c._closure) != OT_CLOSURE)) break;
+                if (c._root || (sq_type(c._closure) != OT_CLOSURE)) break;
             }
             if (found >= 0 && !_etraps.empty()) {
                 while (_callsstacksize - 1 > found) {
@@ -1547,7 +1553,7 @@ exception_trap : {
             _top = _stackbase + ci->_prevtop;
             PopFrameVarArgs(ci);
             PopCallInfo();
-            if ((ci && type(ci->_closure) != OT_CLOSURE) || exitafterthisone) break;
+            if ((ci && sq_type(ci->_closure) != OT_CLOSURE) || exitafterthisone) break;
         }
         ClearStack(last_top);
     }

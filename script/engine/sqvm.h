@@ -36,7 +36,7 @@ struct SQStack {
     size_t _mapped;
 };
 
-struct SQVM : public CHAINABLE_OBJ {
+struct SQVM : public SQ_CHAINABLE_OBJ {
     struct VarArgsInfo {
         unsigned short size;
         unsigned short base;

@@ -45,7 +45,7 @@ bool SQVM::StartCall(SQClosure* closure, SQInteger target, SQInteger args, SQInt
         }
     }
 
-    if (type(closure->_env) == OT_WEAKREF) {
+    if (sq_type(closure->_env) == OT_WEAKREF) {
         _stack[stackbase] = _weakref(closure->_env)->_obj;
     }
 
@@ -74,13 +74,13 @@ bool SQVM::StartCall(SQClosure* closure, SQInteger target, SQInteger args, SQInt
 
     _top = newtop;
     _stackbase = stackbase;
-    if (type(_debughook) != OT_NULL && _rawval(_debughook) != _rawval(ci->_closure) && !_inhook)
+    if (sq_type(_debughook) != OT_NULL && _rawval(_debughook) != _rawval(ci->_closure) && !_inhook)
         CallDebugHook(_SC('c'));
     return true;
 }
 
 bool SQVM::Return(SQInteger _arg0, SQInteger _arg1, SQObjectPtr& retval) {
-    if (type(_debughook) != OT_NULL && _rawval(_debughook) != _rawval(ci->_closure) && !_inhook)
+    if (sq_type(_debughook) != OT_NULL && _rawval(_debughook) != _rawval(ci->_closure) && !_inhook)
         for (SQInteger i = 0; i < ci->_ncalls; i++) CallDebugHook(_SC('r'));
 
     SQBool broot = ci->_root;
@@ -92,13 +92,13 @@ bool SQVM::Return(SQInteger _arg0, SQInteger _arg1, SQObjectPtr& retval) {
     PopFrameVarArgs(ci);
     PopCallInfo();
     if (broot) {
-        if (_arg0 != MAX_FUNC_STACKSIZE)
+        if (_arg0 != SQ_MAX_FUNC_STACKSIZE)
             retval = _stack[oldstackbase + _arg1];
         else
             retval.Null();
     } else {
         if (target != -1) {
-            if (_arg0 != MAX_FUNC_STACKSIZE)
+            if (_arg0 != SQ_MAX_FUNC_STACKSIZE)
                 _stack[_stackbase + target] = _stack[oldstackbase + _arg1];
             else
                 _stack[_stackbase + target].Null();
@@ -110,7 +110,8 @@ bool SQVM::Return(SQInteger _arg0, SQInteger _arg1, SQObjectPtr& retval) {
 
 bool SQVM::CallNative(SQNativeClosure* nclosure, SQInteger nargs, SQInteger stackbase, SQObjectPtr& retval,
                       bool& suspend) {
-    if (_nnativecalls + 1 > MAX_NATIVE_CALLS || _ss(this)->_totalnativecalls + 1 > MAX_TOTAL_NATIVE_CALLS) {
+    if (_nnativecalls + 1 > SQ_MAX_NATIVE_CALLS ||
+        _ss(this)->_totalnativecalls + 1 > SQ_MAX_TOTAL_NATIVE_CALLS) {
         Raise_Error(_SC("Native stack overflow"));
         return false;
     }
@@ -124,13 +125,14 @@ bool SQVM::CallNative(SQNativeClosure* nclosure, SQInteger nargs, SQInteger stac
     SQInteger tcs;
     if ((tcs = (SQInteger)nclosure->_typecheck.size())) {
         for (SQInteger i = 0; i < nargs && i < tcs; i++)
-            if ((nclosure->_typecheck[i] != -1) && !(type(_stack[stackbase + i]) & nclosure->_typecheck[i])) {
-                Raise_ParamTypeError(i, nclosure->_typecheck[i], type(_stack[stackbase + i]));
+            if ((nclosure->_typecheck[i] != -1) &&
+                !(sq_type(_stack[stackbase + i]) & nclosure->_typecheck[i])) {
+                Raise_ParamTypeError(i, nclosure->_typecheck[i], sq_type(_stack[stackbase + i]));
                 return false;
             }
     }
     SQInteger outers = (SQInteger)nclosure->_outervalues.size();
-    if (!EnsureStack(stackbase + nargs + outers + MIN_STACK_OVERHEAD, true)) return false;
+    if (!EnsureStack(stackbase + nargs + outers + SQ_MIN_STACK_OVERHEAD, true)) return false;
     SQInteger oldtop = _top;
     SQInteger oldstackbase = _stackbase;
     CallInfo lci;
@@ -154,7 +156,7 @@ bool SQVM::CallNative(SQNativeClosure* nclosure, SQInteger nargs, SQInteger stac
     for (SQInteger i = 0; i < outers; i++) {
         Push(nclosure->_outervalues[i]);
     }
-    if (type(nclosure->_env) == OT_WEAKREF) {
+    if (sq_type(nclosure->_env) == OT_WEAKREF) {
         _stack[stackbase] = _weakref(nclosure->_env)->_obj;
     }
 
@@ -198,7 +200,7 @@ bool SQVM::CreateClassInstance(SQClass* theclass, SQObjectPtr& inst, SQObjectPtr
 
 bool SQVM::Call(SQObjectPtr& closure, SQInteger nparams, SQInteger stackbase, SQObjectPtr& outres,
                 SQBool raiseerror) {
-    switch (type(closure)) {
+    switch (sq_type(closure)) {
         case OT_CLOSURE: return Execute(closure, _top - nparams, nparams, stackbase, outres, raiseerror);
         case OT_NATIVECLOSURE: {
             bool suspend;
@@ -209,7 +211,7 @@ bool SQVM::Call(SQObjectPtr& closure, SQInteger nparams, SQInteger stackbase, SQ
             SQObjectPtr temp;
             SQObjectPtr cls = closure;
             CreateClassInstance(_class(cls), outres, constr);
-            if (type(constr) != OT_NULL) {
+            if (sq_type(constr) != OT_NULL) {
                 _stack[stackbase] = outres;
                 return Call(constr, nparams, stackbase, temp, raiseerror);
             }
@@ -235,7 +237,7 @@ bool SQVM::CallMetaMethod(SQDelegable* del, SQMetaMethod mm, SQInteger nparams, 
 }
 
 void SQVM::CallErrorHandler(SQObjectPtr& error) {
-    if (type(_errorhandler) != OT_NULL) {
+    if (sq_type(_errorhandler) != OT_NULL) {
         SQObjectPtr out;
         SQObjectPtr err = error;
         SQObjectPtr handler = _errorhandler;
@@ -247,7 +249,7 @@ void SQVM::CallErrorHandler(SQObjectPtr& error) {
 }
 
 void SQVM::CallDebugHook(SQInteger type_, SQInteger forcedline) {
-    if (type(ci->_closure) != OT_CLOSURE) return;
+    if (sq_type(ci->_closure) != OT_CLOSURE) return;
     SQObjectPtr tr;
     SQInteger nparams = 5;
     SQFunctionProto* func = _funcproto(_closure(ci->_closure)->_function);
@@ -320,11 +322,11 @@ bool SQGenerator::Resume(SQVM* v, SQInteger target) {
         v->Raise_Error(_SC("resuming active generator"));
         return false;
     }
-    if (type(_closure) != OT_CLOSURE) {
+    if (sq_type(_closure) != OT_CLOSURE) {
         v->Raise_Error(_SC("resuming dead generator"));
         return false;
     }
-    if (!v->EnsureStack(v->_top + size + MIN_STACK_OVERHEAD)) return false;
+    if (!v->EnsureStack(v->_top + size + SQ_MIN_STACK_OVERHEAD)) return false;
     SQInteger prevtop = v->_top - v->_stackbase;
     SQCallInfo nci = _ci;
     nci._closure = _closure;
@@ -356,7 +358,8 @@ bool SQGenerator::Resume(SQVM* v, SQInteger target) {
     v->ci->_prevtop = (SQInt32)prevtop;
     v->ci->_prevstkbase = (SQInt32)(v->_stackbase - oldstackbase);
     _state = eRunning;
-    if (type(v->_debughook) != OT_NULL && _rawval(v->_debughook) != _rawval(v->ci->_closure) && !v->_inhook)
+    if (sq_type(v->_debughook) != OT_NULL && _rawval(v->_debughook) != _rawval(v->ci->_closure) &&
+        !v->_inhook)
         v->CallDebugHook(_SC('c'));
     return true;
 }

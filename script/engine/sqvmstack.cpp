@@ -109,8 +109,8 @@ SQVM::SQVM(SQSharedState* ss) {
     _top = 0;
     _stackbase = 0;
     ci = NULL;
-    INIT_CHAIN();
-    ADD_TO_CHAIN(&_ss(this)->_gc_chain, this);
+    SQ_INIT_CHAIN();
+    SQ_ADD_TO_CHAIN(&_ss(this)->_gc_chain, this);
 }
 
 void SQVM::Finalize() {
@@ -130,7 +130,7 @@ SQVM::~SQVM() {
     Finalize();
     _stack.resize(0);
     ReleaseRegion(_callsstack, _callsmapped, sizeof(CallInfo) * (size_t)_callshighwater);
-    REMOVE_FROM_CHAIN(&_ss(this)->_gc_chain, this);
+    SQ_REMOVE_FROM_CHAIN(&_ss(this)->_gc_chain, this);
 }
 
 void SQVM::Release() {
@@ -153,7 +153,7 @@ void SQVM::Mark(SQSharedState* ss) {
 }
 
 bool SQVM::Init(SQVM* friendvm, SQInteger stacksize, SQInteger maxslots) {
-    if (stacksize < MIN_STACK_OVERHEAD * 2) stacksize = MIN_STACK_OVERHEAD * 2;
+    if (stacksize < SQ_MIN_STACK_OVERHEAD * 2) stacksize = SQ_MIN_STACK_OVERHEAD * 2;
     if (stacksize > maxslots) stacksize = maxslots;
     if (!_stack.Reserve(maxslots + SQ_STACK_RED_ZONE)) return false;
     _stack.resize(stacksize);
@@ -199,7 +199,7 @@ void SQVM::PopCallInfo() {
 // check (arguments of a metamethod, what a native pushes) still land inside it; Push() drops a
 // value rather than write past the reservation.
 bool SQVM::EnsureStack(SQInteger top, bool native) {
-    SQInteger need = top + MIN_STACK_OVERHEAD;
+    SQInteger need = top + SQ_MIN_STACK_OVERHEAD;
     if (need <= _stack.size()) return true;
     // Natives (the error handler among them) may use most of the red zone.
     if (need > _stack.capacity() - (native ? SQ_STACK_RED_ZONE / 8 : SQ_STACK_RED_ZONE)) {
@@ -217,7 +217,7 @@ bool SQVM::EnsureStack(SQInteger top, bool native) {
 
 void SQVM::Push(const SQObjectPtr& o) {
     if (_top >= _stack.size()) {
-        SQInteger grow = _stack.size() + (MIN_STACK_OVERHEAD << 2);
+        SQInteger grow = _stack.size() + (SQ_MIN_STACK_OVERHEAD << 2);
         if (grow > _stack.capacity()) grow = _stack.capacity();
         _stack.resize(grow);
         if (_top >= _stack.size()) return;  // red zone exhausted: the value is dropped

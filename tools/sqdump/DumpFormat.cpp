@@ -46,7 +46,7 @@ void AppendQuoted(std::string& out, const SQChar* s, SQInteger len) {
 }
 
 void AppendObject(std::string& out, const SQObjectPtr& o) {
-    switch (type(o)) {
+    switch (sq_type(o)) {
         case OT_NULL: out += "null"; break;
         case OT_INTEGER: Appendf(out, "%d", (int)_integer(o)); break;
         case OT_FLOAT: Appendf(out, "%.9g", (double)_float(o)); break;
@@ -126,7 +126,8 @@ void DumpProto(std::string& out, const SQFunctionProto* f, const std::string& in
         out += '\n';
     }
     for (SQInteger i = 0; i < f->_nfunctions; i++) {
-        if (type(f->_functions[i]) == OT_FUNCPROTO) DumpProto(out, _funcproto(f->_functions[i]), ind + "  ");
+        if (sq_type(f->_functions[i]) == OT_FUNCPROTO)
+            DumpProto(out, _funcproto(f->_functions[i]), ind + "  ");
     }
 }
 
@@ -178,10 +179,10 @@ SQFunctionProto* SqDumpCompile(SQVM* v, const std::string& text, const char* sou
     TextReader r{&text, 0};
     SQObjectPtr out;
     if (!Compile(v, ReadChar, &r, sourcename, out, true, lineinfo)) {
-        if (error) *error = type(v->_lasterror) == OT_STRING ? _stringval(v->_lasterror) : "";
+        if (error) *error = sq_type(v->_lasterror) == OT_STRING ? _stringval(v->_lasterror) : "";
         return nullptr;
     }
-    if (type(out) != OT_FUNCPROTO) return nullptr;
+    if (sq_type(out) != OT_FUNCPROTO) return nullptr;
     SQFunctionProto* f = _funcproto(out);
     f->_uiRef++;
     return f;
@@ -198,7 +199,7 @@ SQFunctionProto* SqDumpLoadStream(SQVM* v, const std::string& bytes, std::string
     if (SQ_SUCCEEDED(sq_readclosure(v, ReadBytes, &r))) {
         HSQOBJECT o;
         if (SQ_SUCCEEDED(sq_getstackobj(v, -1, &o)) && o._type == OT_CLOSURE &&
-            type(_closure(o)->_function) == OT_FUNCPROTO) {
+            sq_type(_closure(o)->_function) == OT_FUNCPROTO) {
             f = _funcproto(_closure(o)->_function);
             f->_uiRef++;
         }

@@ -58,7 +58,7 @@ typedef char SQChar;
 #define sciscntrl iscntrl
 #define scisalnum isalnum
 #define scprintf cl_printf
-#define MAX_CHAR 0xFF
+#define SQ_MAX_CHAR 0xFF
 
 #define SQUIRREL_VERSION _SC("Squirrel 2.2.4 stable")
 #define SQUIRREL_COPYRIGHT _SC("Copyright (C) 2003-2009 Alberto Demichelis")
@@ -119,7 +119,7 @@ typedef enum tagSQObjectType {
     OT_WEAKREF = (_RT_WEAKREF | SQOBJECT_REF_COUNTED)
 } SQObjectType;
 
-#define ISREFCOUNTED(t) (t & SQOBJECT_REF_COUNTED)
+#define SQ_ISREFCOUNTED(t) (t & SQOBJECT_REF_COUNTED)
 
 typedef union tagSQObjectValue {
     struct SQTable* pTable;

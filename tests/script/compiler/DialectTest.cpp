@@ -148,9 +148,9 @@ TEST_F(Embed, FileContentsBecomeAUserdataLiteral) {
                           Path("three.bin") + "\"");
     ASSERT_TRUE(p) << p.error;
     ASSERT_EQ(p.f->_nliterals, 2);
-    ASSERT_EQ(type(p.f->_literals[0]), OT_USERDATA);
+    ASSERT_EQ(sq_type(p.f->_literals[0]), OT_USERDATA);
     EXPECT_EQ(_userdata(p.f->_literals[0])->_size, 0);
-    ASSERT_EQ(type(p.f->_literals[1]), OT_USERDATA);
+    ASSERT_EQ(sq_type(p.f->_literals[1]), OT_USERDATA);
     const SQUserData* ud = _userdata(p.f->_literals[1]);
     ASSERT_EQ(ud->_size, 3);
     EXPECT_EQ(std::memcmp(ud->_val, "a\0z", 3), 0);
@@ -198,7 +198,7 @@ TEST_F(CompilerTest, EmbedReadsOnlyThroughTheInstalledLoader) {
     Proto p = CompileText("return embed \"logo.png\"");
     ASSERT_TRUE(p) << p.error;
     EXPECT_EQ(asked, "logo.png");
-    ASSERT_EQ(type(p.f->_literals[0]), OT_USERDATA);
+    ASSERT_EQ(sq_type(p.f->_literals[0]), OT_USERDATA);
     ASSERT_EQ(_userdata(p.f->_literals[0])->_size, 4);
     EXPECT_EQ(std::memcmp(_userdata(p.f->_literals[0])->_val, kBytes, 4), 0);
     EXPECT_EQ(ErrorOf("return embed \"other.png\""), "embed: file not found");
