@@ -9,6 +9,7 @@
 
 #include "squirrel.h"
 #include "sqstdaux.h"
+#include "vexo/NativeSignature.h"
 
 namespace {
 
@@ -56,13 +57,7 @@ protected:
         return r;
     }
     void Register(const char* name, SQFUNCTION f, SQInteger nparams, const char* mask) {
-        sq_pushroottable(v);
-        sq_pushstring(v, name, -1);
-        sq_newclosure(v, f, 0);
-        sq_setparamscheck(v, nparams, mask);
-        sq_setnativeclosurename(v, -1, name);
-        sq_newslot(v, -3, SQFalse);
-        sq_pop(v, 1);
+        vexo::script::registerNative(v, name, f, nparams, mask);
     }
     HSQUIRRELVM v = nullptr;
 };
