@@ -287,6 +287,8 @@ SQInteger refusedResult(HSQUIRRELVM v, Refusal why) {
 // Pixel memory given to cairo_image_surface_create_for_data must hold stride x height bytes.
 bool pixelMemoryFits(const unsigned char* data, int32_t height, int32_t stride);
 
+// A cairo function's native: the arguments its signature gives, refused before cairo sees them
+// when a pointer, an enumeration or (for cairo's own functions) a number is out of bounds.
 template <typename F>
 struct Checked;
 
