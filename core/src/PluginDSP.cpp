@@ -1,5 +1,5 @@
-// The limiter DSP class: parameters, description table, extension answers, legacy state and the
-// per-sample look-ahead limiter, whose arithmetic order is fixed to the bit.
+// The limiter DSP class: parameters, description table, extension answers, legacy state, and the
+// block set-up that hands each block to the limiter loop (Limiter.cpp).
 #include "vexo/PluginDSP.h"
 
 #include <cmath>
@@ -62,10 +62,6 @@ float clampTo(float x, float lo, float hi, float fallback) {
     return x < lo ? lo : x > hi ? hi : x;
 }
 
-// max and min where a NaN operand never wins over a number.
-inline double maxOf(double a, double b) { return a < b ? b : a; }
-inline double minOf(double a, double b) { return b < a ? b : a; }
-
 }  // namespace
 
 void setScriptFunctionRegistrar(ScriptFunctionRegistrar registrar) { gScriptRegistrar = registrar; }
@@ -82,15 +78,6 @@ bool methodTypeNameMatches(const char* given, const char* own) {
     if (*given == 'P') given = skipPrefixOf(given, "PluginInterface");
     if (*own == 'P') own = skipPrefixOf(own, "PluginDSP");
     return std::strcmp(given, own) == 0;
-}
-
-void LimiterState::clear() {
-    for (double& p : peak) p = 0.001;
-    for (int i = 0; i < 64; ++i) ringA[i] = ringB[i] = delayL[i] = delayR[i] = 0.0;
-    v = m = f = g = 0.0;
-    t = 0;
-    u = fPrev = k = 1.0;
-    l = h = -1.0;
 }
 
 void PluginDSP::init() {
@@ -205,174 +192,6 @@ bool PluginDSP::readLegacyState(const uint8_t* data, int32_t size) {
     }
 }
 
-namespace {
-
-struct BlockCoefficients {
-    double L0, H0, R1, R2;
-};
-
-// One block of the limiter; the template arguments remove the mode tests from the loop.
-template <bool kAdaptive, bool kStereo>
-void runLimiter(LimiterState& s, const BlockCoefficients& c, const float* inL, const float* inR,
-                ptrdiff_t inStrideL, ptrdiff_t inStrideR, float* outL, float* outR, ptrdiff_t outStrideL,
-                ptrdiff_t outStrideR, int32_t frames) {
-    double* const P = s.peak;
-    double* const A = s.ringA;
-    double* const B = s.ringB;
-    double* const DL = s.delayL;
-    double* const DR = s.delayR;
-    const double L0 = c.L0, H0 = c.H0, R1 = c.R1, R2 = c.R2;
-    double v = s.v, m = s.m, u = s.u, fPrev = s.fPrev, k = s.k, f = s.f, g = s.g, l = s.l, h = s.h;
-    int32_t t = s.t;
-
-    for (int32_t n = 0; n < frames; ++n) {
-        l = l + (L0 - l) * 0.001;
-        h = h + (H0 - h) * 0.001;
-
-        const double xl = static_cast<double>(*inL);
-        const double xr = kStereo ? static_cast<double>(*inR) : 0.0;
-        double x = kStereo ? maxOf(std::fabs(xr), std::fabs(xl)) : std::fabs(xl);
-        if (x != x) x = 0.0;  // a NaN sample never enters the running maximum
-
-        double y = maxOf(P[0], x);
-        P[0] = x;
-        double y2 = maxOf(P[1 + (t & 1)], y);
-        P[1 + (t & 1)] = y;
-        y = maxOf(P[3 + (t & 3)], y2);
-        P[3 + (t & 3)] = y2;
-        y2 = maxOf(P[7 + (t & 7)], y);
-        P[7 + (t & 7)] = y;
-        y = maxOf(P[15 + (t & 15)], y2);
-        P[15 + (t & 15)] = y2;
-        const double peak = maxOf(P[31 + (t & 31)], y);
-        P[31 + (t & 31)] = y;
-
-        const double E = 1.0 / maxOf(peak * l, 1.0);
-        double F;
-        if (!kAdaptive) {
-            if (E > u) {
-                u = (u - E) * R1 + E;
-                F = minOf(E, u);
-            } else {
-                u = E;
-                F = E;
-            }
-        } else {
-            if (E > u)
-                u = (u - E) * R2 + E;
-            else
-                u = (u - E) * R1 + E;
-            const double Fn = minOf(E, u);
-            F = Fn > fPrev ? (fPrev - Fn) * k + Fn : Fn;
-            fPrev = F;
-            double G = (0.004 - F) + (u + u);
-            if (!(G >= 0.0))
-                G = 0.0;
-            else if (G > 1.0)
-                G = 1.0;
-            double J;
-            if (F > 0.917936912701174) {
-                J = 0.36787944117144233;
-            } else {
-                const double D = (F - 0.996) * (F - 0.996);
-                J = std::exp(-4.5351473922902495e-05 / (D * D));
-            }
-            double Pk;
-            if (G >= 0.7)
-                Pk = G * -0.31103182593749973 + 1.2168060951562498;
-            else
-                Pk = ((-0.004407023651479457 * G + 0.0013662739998615394) * G - 0.00010578306782094322) * G +
-                     1.0;
-            k = Pk * J;
-        }
-
-        if (t == 0) {
-            if (kAdaptive) {
-                v = v + (F - A[26]);
-                m = (m + v) - B[37];
-            } else {
-                v = (v - A[26]) + F;
-                m = (m - B[37]) + v;
-            }
-            A[0] = F;
-            B[0] = v;
-            f = F;
-            g = v;
-        } else if (t == 37) {
-            A[37] = F;
-            f = f + F;
-            m = (m - B[10]) + f;
-            g = g + f;
-            B[37] = f;
-            v = f;
-        } else {
-            const double a = A[(t - 38) & 63];
-            A[t] = F;
-            f = f + F;
-            if (kAdaptive)
-                v = (v + F) - a;
-            else
-                v = (v - a) + F;
-            const double b = B[(t - 27) & 63];
-            g = g + v;
-            B[t] = v;
-            if (t == 26)
-                m = g;
-            else
-                m = (m - b) + v;
-        }
-
-        const double gain = m * h;
-        float yl, yr = 0.0f;
-        if (kStereo) {
-            const double dL = DL[t];
-            DL[t] = xl;
-            const double dR = DR[t];
-            DR[t] = xr;
-            yl = static_cast<float>(dL * gain);
-            yr = static_cast<float>(gain * dR);
-        } else {
-            DL[t] = xl;
-            const double dR = DR[t];
-            DR[t] = xl;
-            yl = static_cast<float>(gain * dR);
-        }
-        if (static_cast<double>(yl) > 0.9999998)
-            yl = 0.99999982118606567f;
-        else if (!(static_cast<double>(yl) >= -0.9999998))
-            yl = -0.99999982118606567f;
-        *outL = yl;
-        if (kStereo) {
-            if (static_cast<double>(yr) > 0.9999998)
-                yr = 0.99999982118606567f;
-            else if (!(static_cast<double>(yr) >= -0.9999998))
-                yr = -0.99999982118606567f;
-            *outR = yr;
-        }
-
-        t = (t + 1) & 63;
-        inL += inStrideL;
-        outL += outStrideL;
-        if (kStereo) {
-            inR += inStrideR;
-            outR += outStrideR;
-        }
-    }
-
-    s.t = t;
-    s.u = u;
-    s.v = v;
-    s.f = f;
-    s.m = m;
-    s.g = g;
-    s.l = l;
-    s.h = h;
-    s.fPrev = fPrev;
-    s.k = k;
-}
-
-}  // namespace
-
 void PluginDSP::process(int64_t, float** inputs, float** outputs, int32_t stride, int32_t frames) {
     if (frames <= 0) return;
     // Out-of-range values (a host may send normalised values above 1) are held to the ranges, so
@@ -381,49 +200,33 @@ void PluginDSP::process(int64_t, float** inputs, float** outputs, int32_t stride
     const float ceil = clampTo(ceiling, kLevelMin, 1.0f, 1.0f);
     const float rel = clampTo(release, kReleaseMin, kReleaseMax, 0.2f);
 
-    BlockCoefficients c;
-    c.L0 = 1.0 / static_cast<double>(thr);
-    c.H0 = static_cast<double>(ceil) / (static_cast<double>(thr) * 1026.0);
+    // The release factors take a difference to a tenth in the release time (twice that for the
+    // adaptive mode's slow rise; the doubling is float32, as the parameter is).
+    LimiterSettings settings;
+    settings.inverseThreshold = 1.0 / static_cast<double>(thr);
+    settings.makeUp = static_cast<double>(ceil) / (static_cast<double>(thr) * kFilterWeight);
     const double rate = static_cast<double>(getSampleRate());
-    c.R1 = std::pow(0.1, 1.0 / (rate * static_cast<double>(rel)));
-    const bool adaptive = adaptiveRelease >= 0.5f;
-    c.R2 = adaptive ? std::pow(0.1, 1.0 / (rate * static_cast<double>(rel + rel))) : 0.0;
-    const bool mono = getInputCount() == 1 || getOutputCount() == 1;
-
-    LimiterState& s = state_;
-    if (!(s.l >= 0.0 && std::fabs(s.l - c.L0) >= 0.0001)) s.l = c.L0;
-    if (!(s.h >= 0.0 && std::fabs(s.h - c.H0) >= 0.0001)) s.h = c.H0;
+    settings.release = std::pow(0.1, 1.0 / (rate * static_cast<double>(rel)));
+    settings.adaptive = adaptiveRelease >= 0.5f;
+    settings.slowRelease =
+        settings.adaptive ? std::pow(0.1, 1.0 / (rate * static_cast<double>(rel + rel))) : 0.0;
+    const bool stereo = !(getInputCount() == 1 || getOutputCount() == 1);
 
     // Missing buffers read as silence and write nowhere, so the state still advances.
     static const float silence = 0.0f;
     float sink[2];
-    const ptrdiff_t st = stride;
-    auto input = [&](int i, ptrdiff_t& step) -> const float* {
+    auto input = [&](int i) -> LimiterInput {
         const float* p = inputs ? inputs[i] : nullptr;
-        step = p ? st : 0;
-        return p ? p : &silence;
+        return p ? LimiterInput{p, stride} : LimiterInput{&silence, 0};
     };
-    auto output = [&](int i, ptrdiff_t& step) -> float* {
+    auto output = [&](int i) -> LimiterOutput {
         float* p = outputs ? outputs[i] : nullptr;
-        step = p ? st : 0;
-        return p ? p : &sink[i];
+        return p ? LimiterOutput{p, stride} : LimiterOutput{&sink[i], 0};
     };
-    ptrdiff_t isl, isr = 0, osl, osr = 0;
-    const float* inL = input(0, isl);
-    float* outL = output(0, osl);
-    if (mono) {
-        if (adaptive)
-            runLimiter<true, false>(s, c, inL, nullptr, isl, 0, outL, nullptr, osl, 0, frames);
-        else
-            runLimiter<false, false>(s, c, inL, nullptr, isl, 0, outL, nullptr, osl, 0, frames);
-        return;
-    }
-    const float* inR = input(1, isr);
-    float* outR = output(1, osr);
-    if (adaptive)
-        runLimiter<true, true>(s, c, inL, inR, isl, isr, outL, outR, osl, osr, frames);
-    else
-        runLimiter<false, true>(s, c, inL, inR, isl, isr, outL, outR, osl, osr, frames);
+    const LimiterInput none{&silence, 0};
+    const LimiterOutput nowhere{&sink[1], 0};
+    runLimiter(state_, settings, stereo, input(0), stereo ? input(1) : none, output(0),
+               stereo ? output(1) : nowhere, frames);
 }
 
 }  // namespace vexo

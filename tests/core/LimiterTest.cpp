@@ -176,7 +176,7 @@ TEST(Limiter, BadInputSampleRecoversOnceOutOfTheWindow) {
                 // An infinite peak ducks the gain for a while; then the output is the reference again.
                 for (size_t n = 1500; n < frames; ++n) ASSERT_NEAR(got[0][n], want[0][n], 1e-6f) << n;
             }
-            for (double x : p->limiterState().peak) ASSERT_FALSE(std::isnan(x));
+            for (double x : p->limiterState().peakCells) ASSERT_FALSE(std::isnan(x));
         }
 }
 

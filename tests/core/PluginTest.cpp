@@ -206,8 +206,8 @@ TEST(Plugin, ChannelConfigurations) {
     EXPECT_TRUE(p->isResumed());
     EXPECT_EQ(p->getInputCount(), 1);
     EXPECT_EQ(p->getOutputCount(), 1);
-    EXPECT_EQ(p->limiterState().t, 0);  // the state was cleared
-    EXPECT_EQ(p->limiterState().delayL[5], 0.0);
+    EXPECT_EQ(p->limiterState().position, 0);  // the state was cleared
+    EXPECT_EQ(p->limiterState().delayLeft[5], 0.0);
 
     // Mono touches only channel 0.
     std::vector<float> in0 = sig, in1(200, 0.25f), out0(200), out1(200, 5.0f);
@@ -272,20 +272,20 @@ TEST(Plugin, HostStateSetters) {
     p->resume();
     std::vector<float> sig = randomSignal(100, 0.5f, 3);
     runBlocks(*p, {sig, sig}, {100});
-    const int32_t t = p->limiterState().t;
+    const int32_t t = p->limiterState().position;
     p->setSampleRate(44100.0f);
     p->setSampleRate(std::numeric_limits<float>::quiet_NaN());
     p->setBlockSize(512);
-    EXPECT_EQ(p->limiterState().t, t);  // no reset
+    EXPECT_EQ(p->limiterState().position, t);  // no reset
     EXPECT_EQ(p->getSampleRate(), 44100.0f);
     p->setSampleRate(48000.0f);
     EXPECT_EQ(p->getSampleRate(), 48000.0f);
-    EXPECT_EQ(p->limiterState().t, 0);
+    EXPECT_EQ(p->limiterState().position, 0);
     EXPECT_TRUE(p->isResumed());
     runBlocks(*p, {sig, sig}, {100});
     p->setBlockSize(64);
     EXPECT_EQ(p->getBlockSize(), 64);
-    EXPECT_EQ(p->limiterState().t, 0);
+    EXPECT_EQ(p->limiterState().position, 0);
     p->setTempo(std::numeric_limits<double>::quiet_NaN());
     p->setTempo(90.0);
     EXPECT_EQ(p->getTempo(), 90.0);

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "vexo/AudioPluginBase.h"
+#include "vexo/Limiter.h"
 
 namespace vexo {
 
@@ -14,7 +15,6 @@ class PluginDSP;
 using ScriptFunctionRegistrar = void (*)(PluginDSP* plugin, void* vm);
 void setScriptFunctionRegistrar(ScriptFunctionRegistrar registrar);
 
-constexpr int32_t kLookAhead = 64;
 constexpr float kLevelMin = 0.031622778624296188f;  // -30 dB, bits 0x3D0186E3
 constexpr float kReleaseMin = 0.001f;
 constexpr float kReleaseMax = 5.0f;
@@ -24,19 +24,6 @@ constexpr const char* kProductIdentifier = "brask-vexolimiter-1";
 
 // Parameter indices of the limiter.
 enum : int32_t { PARAM_THRESHOLD = 0, PARAM_CEILING = 1, PARAM_RELEASE = 2, PARAM_ADAPTIVE_RELEASE = 3 };
-
-// Running state of the limiter: 329 doubles and the ring position.
-struct LimiterState {
-    double peak[64];
-    double ringA[64];
-    double ringB[64];
-    double delayL[64];
-    double delayR[64];
-    double v, m, u, fPrev, k, f, g, l, h;
-    int32_t t;
-
-    void clear();
-};
 
 class PluginDSP : public AudioPluginBase {
 public:
