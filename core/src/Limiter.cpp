@@ -4,6 +4,7 @@
 #include "vexo/Limiter.h"
 
 #include <cmath>
+#include <utility>
 
 namespace vexo {
 namespace {
@@ -40,19 +41,31 @@ constexpr double kCubic3 = -0.004407023651479457;
 constexpr double kCubic2 = 0.0013662739998615394;
 constexpr double kCubic1 = -0.00010578306782094322;
 
-// max and min where a NaN operand never wins over a number; the operand order is part of the result.
+// max and min as single comparisons; with a NaN operand the result depends on the operand order.
 inline double maxOf(double a, double b) { return a < b ? b : a; }
 inline double minOf(double a, double b) { return b < a ? b : a; }
 
 // One level of the peak hold: the larger of the cell and the incoming value goes up a level, and
 // the incoming value takes the cell's place. Level n's cells start at 2^n - 1 and are chosen by
 // the low n bits of the ring position.
-inline double holdLevel(double* cells, int32_t level, int32_t position, double in) {
-    const int32_t base = (1 << level) - 1;
-    double& cell = cells[base + (position & base)];
+template <int32_t kLevel>
+inline double holdLevel(double* cells, int32_t position, double in) {
+    constexpr int32_t kBase = (1 << kLevel) - 1;
+    double& cell = cells[kBase + (position & kBase)];
     const double out = maxOf(cell, in);
     cell = in;
     return out;
+}
+
+// The maximum of this level and the kLookAhead - 1 before it, through every level of the tree.
+template <int32_t... kLevels>
+inline double holdPeakLevels(double* cells, int32_t position, double level,
+                             std::integer_sequence<int32_t, kLevels...>) {
+    ((level = holdLevel<kLevels>(cells, position, level)), ...);
+    return level;
+}
+inline double holdPeak(double* cells, int32_t position, double level) {
+    return holdPeakLevels(cells, position, level, std::make_integer_sequence<int32_t, kPeakLevels>{});
 }
 
 // The adaptive smoothing coefficient for the next sample, from the smoothed gain and the follower.
@@ -77,11 +90,14 @@ inline double adaptiveCoefficient(double gain, double follower) {
     return weight * bell;
 }
 
-// Narrows a gained sample to float32 and clips it; a NaN becomes the negative clip value.
+// Narrows a gained sample to float32 and clips it. A product that is not finite comes from a NaN
+// or infinite input sample and is written as silence: a full-scale click is worse than a dropout.
+// Only the clipping branches test for it, so ordinary samples pay nothing. (A finite product too
+// large for float32 narrows to infinity and is clipped like any other loud sample.)
 inline float clipOutput(double product) {
     const float y = static_cast<float>(product);
-    if (static_cast<double>(y) > kClipLevel) return kClipValue;
-    if (!(static_cast<double>(y) >= -kClipLevel)) return -kClipValue;
+    if (static_cast<double>(y) > kClipLevel) return std::isfinite(product) ? kClipValue : 0.0f;
+    if (!(static_cast<double>(y) >= -kClipLevel)) return std::isfinite(product) ? -kClipValue : 0.0f;
     return y;
 }
 
@@ -106,9 +122,13 @@ void limitBlock(LimiterState& s, const LimiterSettings& c, LimiterInput inL, Lim
         const double left = static_cast<double>(*inL.samples);
         const double right = kStereo ? static_cast<double>(*inR.samples) : 0.0;
         double level = kStereo ? maxOf(std::fabs(right), std::fabs(left)) : std::fabs(left);
-        if (level != level) level = 0.0;  // a NaN sample never enters the peak hold
-        double peak = level;
-        for (int32_t k = 0; k < kPeakLevels; ++k) peak = holdLevel(s.peakCells, k, t, peak);
+        if (level != level) {
+            // A NaN counts as silence, so it never enters the peak hold. maxOf yields NaN only
+            // when the right sample is one; the left one's level must still count then.
+            const double other = kStereo ? std::fabs(left) : 0.0;
+            level = other == other ? other : 0.0;
+        }
+        const double peak = holdPeak(s.peakCells, t, level);
 
         // Target gain: what brings the held peak down to the threshold.
         const double target = 1.0 / maxOf(peak * inverseThreshold, 1.0);

@@ -148,36 +148,54 @@ TEST(Limiter, SplittingNeverChangesOutputInEitherReleaseMode) {
     }
 }
 
-TEST(Limiter, BadInputSampleRecoversOnceOutOfTheWindow) {
-    const size_t frames = 3000;
+TEST(Limiter, NonFiniteInputSampleComesOutAsSilence) {
+    // A NaN or infinite sample must not leave the delay line as a full-scale click. A NaN also
+    // counts as silence for the detector, so it neither enters the peak hold nor hides the level
+    // of the other channel: the whole output equals that of a 0.0 in its place, bit for bit.
+    const size_t frames = 3000, at = 100;
     const float bad[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
                          -std::numeric_limits<float>::infinity()};
-    std::vector<float> sig = randomSignal(frames, 0.5f, 9);
-    for (float adaptive : {0.0f, 1.0f})
-        for (float b : bad) {
-            auto ref = resumed(false);
-            auto p = resumed(false);
-            ref->adaptiveRelease = p->adaptiveRelease = adaptive;
-            ref->release = p->release = 0.001f;
-            std::vector<float> hit = sig, zero = sig;
-            hit[100] = b;
-            zero[100] = 0.0f;
-            Channels want = runBlocks(*ref, {zero, zero}, {64});
-            Channels got = runBlocks(*p, {hit, hit}, {64});
-            for (size_t n = 0; n < frames; ++n) {
-                ASSERT_TRUE(std::isfinite(got[0][n])) << n;
-                ASSERT_LE(std::fabs(got[0][n]), kClipPos);
+    struct Layout {
+        const char* name;
+        bool mono;
+        size_t hit;  // channel that carries the bad sample
+    };
+    const Layout layouts[] = {{"mono", true, 0}, {"left", false, 0}, {"right", false, 1}};
+    for (const Layout& layout : layouts)
+        for (float adaptive : {0.0f, 1.0f})
+            for (float b : bad) {
+                Channels zero{randomSignal(frames, 0.5f, 9)};
+                if (!layout.mono) zero.push_back(randomSignal(frames, 0.5f, 10));
+                for (auto& ch : zero) ch[at] = 0.9f;  // loud enough to be limited on every channel
+                zero[layout.hit][at] = 0.0f;
+                Channels hit = zero;
+                hit[layout.hit][at] = b;
+                PluginPtr ref = resumed(layout.mono), p = resumed(layout.mono);
+                for (LimiterPlugin* q : {ref.get(), p.get()}) {
+                    q->threshold = 0.3f;
+                    q->adaptiveRelease = adaptive;
+                    q->release = 0.001f;
+                }
+                const Channels want = runBlocks(*ref, zero, {64});
+                const Channels got = runBlocks(*p, hit, {64});
+                const std::string what = std::string(layout.name) + " " + std::to_string(b) + " adaptive " +
+                                         std::to_string(adaptive);
+                EXPECT_EQ(bitsOf(got[layout.hit][at + kLookAhead]), 0u) << what;
+                for (size_t c = 0; c < got.size(); ++c) {
+                    for (size_t n = 0; n < frames; ++n) {
+                        ASSERT_TRUE(std::isfinite(got[c][n])) << what << " n " << n;
+                        ASSERT_LE(std::fabs(got[c][n]), kClipPos) << what << " n " << n;
+                        if (std::isnan(b)) {
+                            ASSERT_EQ(bitsOf(got[c][n]), bitsOf(want[c][n]))
+                                << what << " ch " << c << " n " << n;
+                        } else if (n >= 2500) {
+                            // An infinite peak ducks the gain (the adaptive release recovers slowest).
+                            ASSERT_NEAR(got[c][n], want[c][n], 1e-6f) << what << " ch " << c << " n " << n;
+                        }
+                    }
+                }
+                for (double x : p->limiterState().peakCells) ASSERT_FALSE(std::isnan(x)) << what;
             }
-            if (std::isnan(b)) {
-                // The NaN leaves the delay line as one clipped sample; all else is untouched.
-                for (size_t n = 0; n < frames; ++n)
-                    ASSERT_EQ(bitsOf(got[0][n]), bitsOf(n == 164 ? kClipNeg : want[0][n])) << n;
-            } else {
-                // An infinite peak ducks the gain for a while; then the output is the reference again.
-                for (size_t n = 1500; n < frames; ++n) ASSERT_NEAR(got[0][n], want[0][n], 1e-6f) << n;
-            }
-            for (double x : p->limiterState().peakCells) ASSERT_FALSE(std::isnan(x));
-        }
 }
 
 TEST(Limiter, DenormalsAreFlushedOnlyWhileTheBlockRuns) {
