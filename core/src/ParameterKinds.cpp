@@ -8,6 +8,8 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "vexo/PluginInterface.h"
+
 namespace vexo {
 namespace {
 
@@ -28,9 +30,6 @@ private:
     }
     locale_t previous_;
 };
-
-// Texts of this system are short; callers give at least 64 bytes.
-constexpr size_t kTextRoom = 64;
 
 float clamped(float x) {
     if (!(x >= 0.0f)) return 0.0f;  // also NaN
@@ -55,7 +54,7 @@ bool scanNumber(const char* text, double* out) {
 
 void format(char* text, const char* fmt, double value, const char* unit) {
     CLocaleScope c;
-    std::snprintf(text, kTextRoom, fmt, value, unit);
+    std::snprintf(text, kParameterTextSize, fmt, value, unit);
 }
 
 bool handOut(void* out, uint32_t request, ParameterConversion toPlain, ParameterConversion toNorm) {

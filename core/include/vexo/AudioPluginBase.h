@@ -46,33 +46,50 @@ class AudioPluginBase : public PluginInterfaceExt, public PluginUtility {
 public:
     ~AudioPluginBase() override {}
 
-    // Operations added by the toolkit base, in their fixed order.
-    virtual void init() {}
-    virtual void reservedHookA() {}
-    virtual int64_t getSamplePosition() { return samplePosition_; }
+    // Operations added by the toolkit base, in their fixed order; used only inside the core.
+    // Threads as in PluginInterface.
+    virtual void init() {}           // the DSP class's set-up, run once by the constructor (main)
+    virtual void reservedHookA() {}  // does nothing; kept for the order
+    virtual int64_t getSamplePosition() { return samplePosition_; }  // running position (audio)
     virtual bool isSideChainConnected() { return sideChainConnected_ != 0; }
+    // Copies pending parameter values into the DSP variables; under the process lock, at the
+    // start of every block and around lifecycle and state operations.
     virtual void applyParameterChanges() {}
-    virtual int32_t writeCustomState(void* out);
+    // State chunk writers: with a null out each returns the bytes it would write.
+    virtual int32_t writeCustomState(void* out);  // the class's own CHUNK_DATA records (none here)
+    // One CHUNK_DATA record: header, NUL-padded name, size bytes of data.
     virtual int32_t writeNamedChunk(void* out, const char* name, const void* data, int32_t size);
-    virtual int32_t writeStateAt(void* out, int32_t offset);
+    virtual int32_t writeStateAt(void* out, int32_t offset);  // the whole chunk at out + offset
+    // Walks the records of a chunk, never past size bytes, setting parameters and passing
+    // CHUNK_DATA records to extension; returns the bytes read, 0 for a damaged chunk.
     virtual int32_t readStateRecords(const void* data, int32_t size);
     virtual int32_t writeState(void* out) { return writeStateAt(out, 0); }
-    virtual int32_t readState(const void* data, int32_t size);
-    virtual void reservedHookB() {}
+    virtual int32_t readState(const void* data, int32_t size);  // 0 for null or empty data
+    virtual void reservedHookB() {}                             // does nothing; kept for the order
+    // Undelayed copy of inputs to outputs (silence for missing inputs), the pass-through of a
+    // block that is not processed (audio).
     virtual void processBypass(float** inputs, float** outputs, int32_t stride, int32_t frames);
+    // Parameter registration, from init (main): binds a DSP variable holding the plain value;
+    // returns the new index, -1 when kMaxParameters exist.
     virtual int32_t addParameter(float* variable, const char* id, const char* name, ParameterKind kind,
                                  float min, float max, float shape) = 0;
+    // Gives the parameter bound to variable a counter that each applied change increments.
     virtual int32_t bindParameterCounter(float* variable, int32_t* counter) = 0;
+    // Rebinds: the variable then holds the normalised value unless plainOut is the variable; the
+    // plain value goes to plainOut (nowhere when null).
     virtual int32_t bindParameter(float* variable, float* plainOut) = 0;
     virtual int32_t bindParameterPlain(float* variable) { return bindParameter(variable, variable); }
     virtual int32_t bindParameterNormalized(float* variable) { return bindParameter(variable, nullptr); }
+    // Block of the description table ("key^value" entries, an empty one last); null past the end.
     virtual const char* getInfoTable(int32_t block) {
         (void)block;
         return nullptr;
     }
+    // Asks the adapter for the host's transport through CALLBACK_TIME_INFO; false without an answer.
     virtual bool requestTimeInfo(TimeInfo* out);
 
-    // Defaults for inherited operations.
+    // Defaults for inherited operations (their meaning is in PluginInterface): the description
+    // getters read the table, the host-state setters and the DSP hooks do nothing.
     bool extension(const char*, void*, int32_t, uint32_t) override { return false; }
     bool isSynth() override;
     bool hasMidiInput() override { return getMidiInputCount() > 0; }

@@ -12,8 +12,8 @@ using ParameterKind = int32_t (*)(float* value, void* textOrOut, uint32_t reques
 using ParameterConversion = float (*)(float value, float min, float max, float shape);
 
 enum : uint32_t {
-    KIND_TEXT = 0,       // display text with unit
-    KIND_EDIT_TEXT = 1,  // text without unit, for editing
+    KIND_TEXT = 0,       // display text with unit, into kParameterTextSize bytes
+    KIND_EDIT_TEXT = 1,  // text without unit, for editing, likewise
     KIND_PARSE = 2,      // text in, normalised value out
     KIND_TO_PLAIN = 3,   // hands out the normalised-to-plain function
     KIND_TO_NORM = 4,    // hands out the plain-to-normalised function
