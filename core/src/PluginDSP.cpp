@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <type_traits>
 
 namespace vexo {
 
@@ -34,9 +35,8 @@ const char kDescriptionTable[] =
 
 namespace {
 
-ScriptFunctionRegistrar gScriptRegistrar = nullptr;
-
-constexpr const char* kOwnMethodType = "M9PluginDSPFvPvE";
+static_assert(std::is_same_v<decltype(&PluginDSP::registerSquirrel), void (PluginDSP::*)(void*)>,
+              "kRegisterSquirrelType spells this signature");
 constexpr const char* kProductPage = "https://www.orlenbrask.com/vexolimiter";
 
 bool startsWith(const char* s, const char* prefix) {
@@ -63,8 +63,6 @@ float clampTo(float x, float lo, float hi, float fallback) {
 }
 
 }  // namespace
-
-void setScriptFunctionRegistrar(ScriptFunctionRegistrar registrar) { gScriptRegistrar = registrar; }
 
 bool methodTypeNameMatches(const char* given, const char* own) {
     if (!given || !own) return false;
@@ -129,13 +127,34 @@ bool PluginDSP::isChannelConfigSupported(SpeakerMask in, SpeakerMask out, int32_
 PluginMethod PluginDSP::getMethod(const char* name, const char* typeName) {
     PluginMethod method;
     std::memset(&method, 0, sizeof(method));
-    if (name && std::strcmp(name, "registerSquirrel") == 0 && methodTypeNameMatches(typeName, kOwnMethodType))
+    if (name && std::strcmp(name, "registerSquirrel") == 0 &&
+        methodTypeNameMatches(typeName, kRegisterSquirrelType))
         method.method = static_cast<void (PluginInterface::*)(void*)>(&PluginDSP::registerSquirrel);
     return method;
 }
 
+namespace {
+
+// The script functions reach the plug-in that owns the calling VM; one that is not a limiter
+// (an editor opened on another plug-in) is left alone.
+template <void (PluginDSP::*kAction)()>
+void callOnLimiter(PluginInterface& plugin) {
+    if (PluginDSP* dsp = dynamic_cast<PluginDSP*>(&plugin)) (dsp->*kAction)();
+}
+
+// The names are opaque identifiers that the compiled GUI script calls: the logo's web link calls
+// the first one.
+constexpr ScriptFunction kScriptFunctions[] = {
+    {"__fnf0543736bdab449c341461d96c98e726", callOnLimiter<&PluginDSP::openProductPage>},
+    {"__fn45a6372516610969373ad8a0ef81a4c7", callOnLimiter<&PluginDSP::noAction>},
+};
+
+}  // namespace
+
 void PluginDSP::registerSquirrel(void* vm) {
-    if (gScriptRegistrar && vm) gScriptRegistrar(this, vm);
+    ScriptFunctionInstaller* installer = ScriptRegistrationScope::installerFor(vm);
+    if (!installer) return;
+    for (const ScriptFunction& function : kScriptFunctions) installer->install(function);
 }
 
 void PluginDSP::openProductPage() {

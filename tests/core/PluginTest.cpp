@@ -2,9 +2,14 @@
 // lifecycle, the process wrapper, description table and MIDI queue.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <limits>
+#include <string>
+#include <string_view>
 #include <thread>
+#include <typeinfo>
+#include <vector>
 
 #include "TestSupport.h"
 
@@ -167,21 +172,71 @@ TEST(Plugin, MethodTypeNames) {
     EXPECT_TRUE(allZero(p->getMethod("openProductPage", "M15PluginInterfaceFvPvE")));
     EXPECT_TRUE(allZero(p->getMethod(nullptr, "M15PluginInterfaceFvPvE")));
     EXPECT_TRUE(allZero(p->getMethod("registerSquirrel", nullptr)));
+}
 
-    // The method reaches the registrar with the plug-in and the VM.
-    static PluginDSP* seenPlugin;
-    static void* seenVm;
-    setScriptFunctionRegistrar([](PluginDSP* plugin, void* vm) {
-        seenPlugin = plugin;
-        seenVm = vm;
-    });
+namespace {
+
+// Strips the namespace from an Itanium-mangled pointer-to-member type name: the handshake's type
+// names are those of unqualified classes ("MN4vexo9PluginDSPEFvPvE" -> "M9PluginDSPFvPvE").
+std::string unqualifiedMemberType(std::string_view mangled) {
+    if (mangled.substr(0, 2) != "MN") return std::string(mangled);
+    size_t pos = 2;
+    std::string_view last;
+    while (pos < mangled.size() && mangled[pos] != 'E') {
+        size_t digits = pos;
+        while (digits < mangled.size() && std::isdigit(static_cast<unsigned char>(mangled[digits]))) ++digits;
+        const size_t length = std::stoul(std::string(mangled.substr(pos, digits - pos)));
+        last = mangled.substr(pos, digits - pos + length);
+        pos = digits + length;
+    }
+    return "M" + std::string(last) + std::string(mangled.substr(pos + 1));
+}
+
+struct RecordingInstaller : ScriptFunctionInstaller {
+    std::vector<ScriptFunction> installed;
+    void install(const ScriptFunction& function) override { installed.push_back(function); }
+};
+
+}  // namespace
+
+TEST(Plugin, RegisterSquirrelTypeNameIsTheMethodsOwn) {
+    // Renaming the class or changing the method's signature must fail here, not silently break
+    // the editor's handshake.
+    EXPECT_EQ(unqualifiedMemberType(typeid(&PluginDSP::registerSquirrel).name()),
+              PluginDSP::kRegisterSquirrelType);
+    // What the editor sends is the same signature on the contract class.
+    EXPECT_EQ(unqualifiedMemberType(typeid(void(PluginInterface::*)(void*)).name()),
+              "M15PluginInterfaceFvPvE");
+}
+
+TEST(Plugin, ScriptFunctionsGoOnlyToTheInstallerBoundToTheVM) {
+    auto p = makePlugin();
     PluginMethod m = p->getMethod("registerSquirrel", "M15PluginInterfaceFvPvE");
-    int vm = 0;
+    ASSERT_FALSE(m.empty());
     PluginInterface* base = p.get();
-    (base->*m.method)(&vm);
-    setScriptFunctionRegistrar(nullptr);
-    EXPECT_EQ(seenPlugin, p.get());
-    EXPECT_EQ(seenVm, &vm);
+    int vm = 0, otherVm = 0;
+
+    RecordingInstaller outer, inner;
+    (base->*m.method)(&vm);  // no editor is building a VM: nothing to install into
+    {
+        ScriptRegistrationScope scope(&vm, outer);
+        (base->*m.method)(&otherVm);
+        (base->*m.method)(nullptr);
+        EXPECT_TRUE(outer.installed.empty());
+        {
+            ScriptRegistrationScope nested(&vm, inner);
+            (base->*m.method)(&vm);
+        }
+        (base->*m.method)(&vm);
+    }
+    EXPECT_EQ(ScriptRegistrationScope::installerFor(&vm), nullptr);
+    for (const RecordingInstaller* r : {&inner, &outer}) {
+        ASSERT_EQ(r->installed.size(), 2u);
+        EXPECT_STREQ(r->installed[0].name, "__fnf0543736bdab449c341461d96c98e726");
+        EXPECT_STREQ(r->installed[1].name, "__fn45a6372516610969373ad8a0ef81a4c7");
+        EXPECT_NE(r->installed[0].call, r->installed[1].call);
+    }
+    outer.installed[1].call(*p);  // the no-op function runs on the plug-in without effect
 }
 
 TEST(Plugin, ChannelConfigurations) {

@@ -5,15 +5,9 @@
 
 #include "vexo/AudioPluginBase.h"
 #include "vexo/Limiter.h"
+#include "vexo/ScriptFunctions.h"
 
 namespace vexo {
-
-class PluginDSP;
-
-// Installs the editor's script functions into a script VM; set by the layer that owns the script
-// engine so that the core does not depend on it.
-using ScriptFunctionRegistrar = void (*)(PluginDSP* plugin, void* vm);
-void setScriptFunctionRegistrar(ScriptFunctionRegistrar registrar);
 
 constexpr float kLevelMin = 0.031622778624296188f;  // -30 dB, bits 0x3D0186E3
 constexpr float kReleaseMin = 0.001f;
@@ -40,9 +34,13 @@ public:
     void init() override;
     const char* getInfoTable(int32_t block) override;
 
-    // Script functions reached through getMethod.
+    // The mangled type of registerSquirrel, which getMethod matches the caller's type name against.
+    static constexpr const char* kRegisterSquirrelType = "M9PluginDSPFvPvE";
+    // Hands the plug-in's script functions to the installer that the calling editor bound to vm
+    // (see ScriptFunctions.h); installs nothing outside such a binding. Reached only through the
+    // PluginMethod that getMethod returns. Main.
     void registerSquirrel(void* vm);
-    void openProductPage();
+    void openProductPage();  // opens the vendor's product page in the user's browser
     void noAction() {}
 
     const LimiterState& limiterState() const { return state_; }
