@@ -1,9 +1,4 @@
 # Folder helpers: each area owns its CMakeLists.txt, so parallel work never edits a shared list.
-function(vexo_add_if_present dir)
-  if(EXISTS ${CMAKE_SOURCE_DIR}/${dir}/CMakeLists.txt)
-    add_subdirectory(${dir})
-  endif()
-endfunction()
 
 # Adds every folder under ROOT (any depth) that has a CMakeLists.txt; such lists must not
 # add_subdirectory() their own children.
@@ -36,14 +31,16 @@ function(vexo_add_gtest)
 endfunction()
 
 # A libFuzzer target, built only in the clang fuzz configuration; CI runs it briefly.
-#   vexo_add_fuzzer(NAME name SOURCES ... LIBS ... [DRAWING] [CORPUS dir])
+#   vexo_add_fuzzer(NAME name SOURCES ... LIBS ... [INCLUDES dir ...] [DRAWING] [CORPUS dir])
+# INCLUDES serves fuzzers that compile a library's sources themselves (for its coverage).
 function(vexo_add_fuzzer)
-  cmake_parse_arguments(F "DRAWING" "NAME;CORPUS" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(F "DRAWING" "NAME;CORPUS" "SOURCES;LIBS;INCLUDES" ${ARGN})
   if(NOT VEXO_FUZZ)
     return()
   endif()
   add_executable(${F_NAME} ${F_SOURCES})
   target_compile_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
+  target_include_directories(${F_NAME} PRIVATE ${F_INCLUDES})
   target_link_libraries(${F_NAME} PRIVATE ${F_LIBS})
   target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
   if(F_DRAWING)
