@@ -15,7 +15,7 @@
 #include <string>
 #include <thread>
 
-#include "../support/HostRunner.h"
+#include "HostRunner.h"
 #include "VexoHostFixture.h"
 
 using namespace vexo::test;

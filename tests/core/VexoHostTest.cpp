@@ -9,7 +9,7 @@
 #include <limits>
 #include <sstream>
 
-#include "../support/HostRunner.h"
+#include "HostRunner.h"
 #include "TestSupport.h"
 #include "VexoHostFixture.h"
 
