@@ -15,7 +15,8 @@ class PluginInterface;
 
 // One script function of the plug-in: the name of the root-table global, and what a call does to
 // the plug-in that owns the calling VM (the editor's plug-in). The script calls it without
-// arguments and gets null back.
+// arguments and gets null back. Records are static data of the plug-in's class, so an installed
+// native may keep a pointer to its record for as long as the VM lives.
 struct ScriptFunction {
     const char* name;
     void (*call)(PluginInterface& plugin);
