@@ -39,11 +39,11 @@ PClassInfo2 makeClassInfo() {
     std::memcpy(info.cid, kVst3ClassId, sizeof(TUID));
     info.cardinality = kManyInstances;
     copyField(info.category, Vst::kVstAudioEffectClass);
-    copyField(info.name, "Vexo Limiter");
+    copyField(info.name, kProductName);
     info.classFlags = Vst::kSimpleModeSupported;
-    copyField(info.subCategories, "Fx|Dynamics");
-    copyField(info.vendor, "");
-    copyField(info.version, "2.0");
+    copyField(info.subCategories, kVst3SubCategories);
+    copyField(info.vendor, "");  // empty: the factory's vendor applies
+    copyField(info.version, kVersionText);
     copyField(info.sdkVersion, "VST 3.0.2");
     return info;
 }

@@ -1,17 +1,14 @@
 // The bundle's VST3 entry: the factory, its class and the create function.
 #pragma once
 
+#include "vexo/ProductIdentity.h"
 #include "vst3/PluginFactory.h"
 
 namespace vexo {
 
-// The product's VST3 class identifier as four words (memory order: each word big-endian); the
-// same identifier as the description table's "vst3uuid".
-constexpr Steinberg::uint32 kVst3ClassIdWords[4] = {0x5A1C7E40, 0x3B9D4F62, 0x8E17C0DE, 0x0B7A5E11};
-constexpr char kVst3ClassId[16] = VEXO_VST3_IID(0x5A1C7E40, 0x3B9D4F62, 0x8E17C0DE, 0x0B7A5E11);
-constexpr const char* kVendorName = "Orlen Brask";
-constexpr const char* kVendorUrl = "https://www.orlenbrask.com/vexolimiter";
-constexpr const char* kVendorEmail = "mailto:support@orlenbrask.com";
+// The product's VST3 class identifier in the binary interface's byte order.
+constexpr char kVst3ClassId[16] =
+    VEXO_VST3_IID(kVst3ClassIdWords[0], kVst3ClassIdWords[1], kVst3ClassIdWords[2], kVst3ClassIdWords[3]);
 
 // Makes one VST3WrapperEffect and returns its IAudioProcessor; the context is ignored.
 Steinberg::FUnknown* createVst3Effect(void* context);

@@ -10,34 +10,10 @@
 
 namespace vexo {
 
-const char kDescriptionTable[] =
-    "version^2.0\0"
-    "name^Vexo Limiter\0"
-    "vendor^Orlen Brask\0"
-    "desc^Brick-wall look-ahead peak limiter\0"
-    "url^https://www.orlenbrask.com/vexolimiter\0"
-    "email^mailto:support@orlenbrask.com\0"
-    "synth^false\0"
-    "inputs^2\0"
-    "outputs^2\0"
-    "latency^64\0"
-    "presetdir^Vexo Limiter\0"
-    "vstid^BrVx\0"
-    "manuf^Brsk\0"
-    "auexport^VexoLimiter\0"
-    "cfbundleid^com.orlenbrask.vexolimiter\0"
-    "vst3cat^kPlugCategEffect\0"
-    "vst3subcat^Fx|Dynamics\0"
-    "vst3uuid^5A1C7E40-3B9D-4F62-8E17-C0DE0B7A5E11\0"
-    "rtascat^ePlugInCategory_Dynamics\0"
-    "shortername^VexoLimiter\0"
-    "shortestname^Vexo\0";  // the literal's own NUL ends the table with an empty entry
-
 namespace {
 
 static_assert(std::is_same_v<decltype(&PluginDSP::registerSquirrel), void (PluginDSP::*)(void*)>,
               "kRegisterSquirrelType spells this signature");
-constexpr const char* kProductPage = "https://www.orlenbrask.com/vexolimiter";
 
 bool startsWith(const char* s, const char* prefix) {
     return std::strncmp(s, prefix, std::strlen(prefix)) == 0;
@@ -90,7 +66,7 @@ void PluginDSP::init() {
     setChannelConfig(kSpeakerStereo, kSpeakerStereo, 1);
 }
 
-const char* PluginDSP::getInfoTable(int32_t block) { return block == 0 ? kDescriptionTable : nullptr; }
+const char* PluginDSP::getInfoTable(int32_t block) { return block == 0 ? descriptionTable() : nullptr; }
 
 bool PluginDSP::extension(const char* name, void* buffer, int32_t size, uint32_t flags) {
     if (!name) return false;
@@ -159,9 +135,9 @@ void PluginDSP::registerSquirrel(void* vm) {
 
 void PluginDSP::openProductPage() {
 #if defined(__APPLE__)
-    const std::string command = std::string("open ") + kProductPage;
+    const std::string command = std::string("open ") + kVendorUrl;
 #else
-    const std::string command = std::string("xdg-open ") + kProductPage + " >/dev/null 2>&1 &";
+    const std::string command = std::string("xdg-open ") + kVendorUrl + " >/dev/null 2>&1 &";
 #endif
     int ignored = std::system(command.c_str());
     (void)ignored;

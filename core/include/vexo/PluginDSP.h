@@ -5,6 +5,7 @@
 
 #include "vexo/AudioPluginBase.h"
 #include "vexo/Limiter.h"
+#include "vexo/ProductIdentity.h"
 #include "vexo/ScriptFunctions.h"
 
 namespace vexo {
@@ -12,9 +13,6 @@ namespace vexo {
 constexpr float kLevelMin = 0.031622778624296188f;  // -30 dB, bits 0x3D0186E3
 constexpr float kReleaseMin = 0.001f;
 constexpr float kReleaseMax = 5.0f;
-constexpr int32_t kVstUniqueId = ('B' << 24) | ('r' << 16) | ('V' << 8) | 'x';
-constexpr const char* kVendorName = "Orlen Brask";
-constexpr const char* kProductIdentifier = "brask-vexolimiter-1";
 
 // Parameter indices of the limiter.
 enum : int32_t { PARAM_THRESHOLD = 0, PARAM_CEILING = 1, PARAM_RELEASE = 2, PARAM_ADAPTIVE_RELEASE = 3 };
@@ -57,8 +55,5 @@ protected:
 
     LimiterState state_{};
 };
-
-// The compiled-in description table of the limiter (entries "key^value", ended by an empty one).
-extern const char kDescriptionTable[];
 
 }  // namespace vexo
