@@ -10,7 +10,7 @@
 
 #define VEXO_EXPORT extern "C" __attribute__((visibility("default")))
 
-namespace vexo {
+namespace vexo::vst3 {
 
 using namespace Steinberg;
 
@@ -59,10 +59,10 @@ FUnknown* createVst3Effect(void*) {
 bool onModuleLoad() { return true; }
 bool onModuleUnload() { return true; }
 
-}  // namespace vexo
+}  // namespace vexo::vst3
 
 VEXO_EXPORT Steinberg::IPluginFactory* GetPluginFactory() {
-    using namespace vexo;
+    using namespace vexo::vst3;
     try {
         std::lock_guard<std::mutex> lock(factoryMutex);
         if (factory != nullptr && factory->tryAddRef()) return factory;
@@ -79,8 +79,8 @@ VEXO_EXPORT Steinberg::IPluginFactory* GetPluginFactory() {
 // Nested entries are counted; the hooks run on the first entry and the last exit.
 VEXO_EXPORT bool bundleEntry(void*) {
     try {
-        std::lock_guard<std::mutex> lock(vexo::factoryMutex);
-        if (vexo::moduleEntries++ == 0) return vexo::onModuleLoad();
+        std::lock_guard<std::mutex> lock(vexo::vst3::factoryMutex);
+        if (vexo::vst3::moduleEntries++ == 0) return vexo::vst3::onModuleLoad();
         return true;
     } catch (...) {
         return false;
@@ -89,9 +89,9 @@ VEXO_EXPORT bool bundleEntry(void*) {
 
 VEXO_EXPORT bool bundleExit() {
     try {
-        std::lock_guard<std::mutex> lock(vexo::factoryMutex);
-        if (vexo::moduleEntries == 0) return false;
-        if (--vexo::moduleEntries == 0) return vexo::onModuleUnload();
+        std::lock_guard<std::mutex> lock(vexo::vst3::factoryMutex);
+        if (vexo::vst3::moduleEntries == 0) return false;
+        if (--vexo::vst3::moduleEntries == 0) return vexo::vst3::onModuleUnload();
         return true;
     } catch (...) {
         return false;

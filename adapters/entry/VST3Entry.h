@@ -1,10 +1,10 @@
 // The bundle's VST3 entry: the factory, its class and the create function.
 #pragma once
 
+#include "PluginFactory.h"
 #include "vexo/ProductIdentity.h"
-#include "vst3/PluginFactory.h"
 
-namespace vexo {
+namespace vexo::vst3 {
 
 // The product's VST3 class identifier in the binary interface's byte order.
 constexpr char kVst3ClassId[16] =
@@ -16,7 +16,7 @@ Steinberg::FUnknown* createVst3Effect(void* context);
 bool onModuleLoad();
 bool onModuleUnload();
 
-}  // namespace vexo
+}  // namespace vexo::vst3
 
 extern "C" {
 Steinberg::IPluginFactory* GetPluginFactory();

@@ -1,75 +1,24 @@
-// Conversions between VST3 speaker arrangements and the plug-in's channel masks, and their names.
+// Conversions between VST3 speaker arrangements and the plug-in's channel masks.
 #include <cstdint>
 
 #include "VST3WrapperEffect.h"
 
-namespace vexo {
+namespace vexo::vst3 {
 
 namespace {
 constexpr uint64_t kLowSpeakerBits = 0x7FFFF;  // VST3 bits 0..18 keep their place
-constexpr SpeakerMask kMonoMask = 4;
 }  // namespace
 
 SpeakerMask toToolkitLayout(vst::SpeakerArrangement arrangement) {
-    if (arrangement == vst::kSpeakerM) return kMonoMask;
+    if (arrangement == vst::kSpeakerM) return kSpeakerMono;
     uint64_t mask = (arrangement & kLowSpeakerBits) | (((arrangement >> 20) & 0xFF) << 19);
     return static_cast<SpeakerMask>(mask);
 }
 
 vst::SpeakerArrangement toVst3Arrangement(SpeakerMask mask) {
-    if (mask == kMonoMask) return vst::kSpeakerM;
+    if (mask == kSpeakerMono) return vst::kSpeakerM;
     uint64_t bits = static_cast<uint32_t>(mask);
     return (bits & kLowSpeakerBits) | (((bits >> 19) & 0xFF) << 20);
 }
 
-const char* speakerArrangementName(SpeakerMask mask) {
-    struct Entry {
-        SpeakerMask mask;
-        const char* name;
-    };
-    static constexpr Entry kNames[] = {
-        {0, "Empty"},
-        {4, "Mono"},
-        {3, "Stereo"},
-        {7, "LRC"},
-        {0xB, "Stereo + LFE"},
-        {0xC, "Mono + LFE"},
-        {0xF, "LRC + LFE"},
-        {0x33, "Quadro"},
-        {0x37, "5.0"},
-        {0x3B, "Quadro + LFE"},
-        {0x3F, "5.1"},
-        {0xF7, "7.0 Cine"},
-        {0xFF, "7.1 Cine"},
-        {0x103, "LRS"},
-        {0x107, "LRCS"},
-        {0x10B, "LRS + LFE"},
-        {0x10F, "LRCS + LFE"},
-        {0x137, "6.0 Cine"},
-        {0x13F, "6.1 Cine"},
-        {0x1F7, "8.0 Cine"},
-        {0x1FF, "8.1 Cine"},
-        {0x633, "6.0 Music"},
-        {0x637, "7.0 Music"},
-        {0x63B, "6.1 Music"},
-        {0x63F, "7.1 Music"},
-        {0x737, "8.0 Music"},
-        {0x73F, "8.1 Music"},
-        {0x93F, "7.1 Top Center"},
-        {0x213F, "7.1 Top Front"},
-        {0x503F, "7.1 Top Stereo"},
-        {0x2D033, "8.0 Cube"},
-        {0x6F03F, "10.2"},
-        {0x6F0FF, "12.2"},
-        {0x780000, "B-Format"},
-        {0x180003F, "7.1 Top Side"},
-        {0x6000037, "7.0 Back"},
-        {0x600003F, "7.1 Back"},
-        {0x6000137, "8.0 Back"},
-    };
-    for (const Entry& e : kNames)
-        if (e.mask == mask) return e.name;
-    return "Unknown";
-}
-
-}  // namespace vexo
+}  // namespace vexo::vst3

@@ -3,15 +3,14 @@
 #include <cmath>
 #include <cstring>
 
-#include "EchoGuard.h"
 #include "VST3WrapperEffect.h"
+#include "common/EchoGuard.h"
 
-namespace vexo {
+namespace vexo::vst3 {
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
-
-thread_local const EchoGuard* EchoGuard::top = nullptr;
+using adapters::EchoGuard;
 
 static_assert(sizeof(TimeInfo) == sizeof(ProcessContext),
               "the host's context is copied as the plug-in's record");
@@ -47,25 +46,8 @@ tresult VST3WrapperEffect::setupProcessing(ProcessSetup* setup) {
     plugin->setSampleRate(static_cast<float>(setup->sampleRate));
     plugin->setOffline(setup->processMode == kOffline);
     if (latencyCheckedOnMainThread()) checkLatencyChange();
-    try {
-        resizeScratch(plugin->getBlockSize());
-    } catch (...) {
-        return kOutOfMemory;
-    }
+    if (!prepareBuffers(plugin->getBlockSize())) return kOutOfMemory;
     return SingleComponentEffect::setupProcessing(setup);
-}
-
-bool VST3WrapperEffect::growScratch(int32 frames) {
-    std::size_t n = static_cast<std::size_t>(frames);
-    std::size_t inputs = static_cast<std::size_t>(std::clamp(plugin->getInputCount(), 0, kMaxHostChannels));
-    try {
-        if (inputScratch.size() < n) inputScratch.resize(n, 0.0f);
-        if (outputScratch.size() < n) outputScratch.resize(n, 0.0f);
-        if (inPlaceCopies.size() < n * inputs) inPlaceCopies.resize(n * inputs, 0.0f);
-    } catch (...) {
-        return false;
-    }
-    return true;
 }
 
 tresult VST3WrapperEffect::process(ProcessData* data) {
@@ -93,10 +75,7 @@ tresult VST3WrapperEffect::process(ProcessData* data) {
         return kResultFalse;
 
     // A block of zero frames only flushes parameter changes.
-    if (data->numSamples > 0) {
-        if (!growScratch(data->numSamples)) return kOutOfMemory;
-        processAudio(*data, samplePosition);
-    }
+    if (data->numSamples > 0 && !processAudio(*data, samplePosition)) return kOutOfMemory;
     if (latencyCheckedInAudio()) checkLatencyChange();
     return kResultOk;
 }
@@ -197,71 +176,48 @@ int64_t VST3WrapperEffect::applyTransport(const ProcessContext* context) {
     return context->projectTimeSamples;
 }
 
-void VST3WrapperEffect::processAudio(ProcessData& data, int64_t samplePosition) {
+// False only when the channel tables could not grow for a block larger than announced.
+bool VST3WrapperEffect::processAudio(ProcessData& data, int64_t samplePosition) {
     const int32 frames = data.numSamples;
-    const int32 pluginIn = std::clamp(plugin->getInputCount(), 0, kMaxHostChannels);
-    const int32 pluginOut = std::clamp(plugin->getOutputCount(), 0, kMaxHostChannels);
+    if (!router.begin(frames, plugin->getInputCount(), plugin->getOutputCount())) return false;
 
-    // Inputs: one mono host channel feeds every plug-in input; otherwise bus by bus, then silence.
-    int32 n = 0;
+    // Inputs: one mono host channel feeds every plug-in input; otherwise bus by bus.
     if (data.inputs != nullptr && data.numInputs == 1 && data.inputs[0].numChannels == 1 &&
         data.inputs[0].channelBuffers32 != nullptr && data.inputs[0].channelBuffers32[0] != nullptr) {
-        for (; n < pluginIn; ++n) inputPointers[n] = data.inputs[0].channelBuffers32[0];
+        router.fanOutInput(data.inputs[0].channelBuffers32[0]);
     } else if (data.inputs != nullptr) {
-        for (int32 b = 0; b < data.numInputs && n < pluginIn; ++b) {
+        for (int32 b = 0; b < data.numInputs; ++b) {
             const AudioBusBuffers& bus = data.inputs[b];
-            for (int32 c = 0; c < bus.numChannels && n < pluginIn; ++c) {
-                float* p = bus.channelBuffers32 != nullptr ? bus.channelBuffers32[c] : nullptr;
-                inputPointers[n++] = p != nullptr ? p : inputScratch.data();
-            }
+            for (int32 c = 0; c < bus.numChannels; ++c)
+                router.addInput(bus.channelBuffers32 != nullptr ? bus.channelBuffers32[c] : nullptr);
         }
     }
-    for (; n < pluginIn; ++n) inputPointers[n] = inputScratch.data();
-
-    // Outputs: bus by bus; what the host does not take goes to a shared discard buffer.
-    n = 0;
     if (data.outputs != nullptr) {
-        for (int32 b = 0; b < data.numOutputs && n < pluginOut; ++b) {
+        for (int32 b = 0; b < data.numOutputs; ++b) {
             AudioBusBuffers& bus = data.outputs[b];
-            for (int32 c = 0; c < bus.numChannels && n < pluginOut; ++c) {
-                float* p = bus.channelBuffers32 != nullptr ? bus.channelBuffers32[c] : nullptr;
-                outputPointers[n++] = p != nullptr ? p : outputScratch.data();
-            }
+            for (int32 c = 0; c < bus.numChannels; ++c)
+                router.addOutput(bus.channelBuffers32 != nullptr ? bus.channelBuffers32[c] : nullptr);
             bus.silenceFlags = 0;
         }
     }
-    for (; n < pluginOut; ++n) outputPointers[n] = outputScratch.data();
-
-    // In-place hosts hand the same memory as input and output: set such inputs aside first, so
-    // neither the plug-in nor the bypass copy reads samples it has already overwritten.
-    for (int32 i = 0; i < pluginIn; ++i) {
-        float* in = inputPointers[i];
-        if (in == inputScratch.data()) continue;
-        for (int32 j = 0; j < pluginOut; ++j)
-            if (outputPointers[j] == in) {
-                float* copy =
-                    inPlaceCopies.data() + static_cast<std::size_t>(i) * static_cast<std::size_t>(frames);
-                std::memcpy(copy, in, sizeof(float) * static_cast<std::size_t>(frames));
-                inputPointers[i] = copy;
-                break;
-            }
-    }
+    router.finish();
 
     if (bypassed.load(std::memory_order_relaxed)) {
-        for (int32 j = 0; j < pluginOut; ++j) {
-            if (j < pluginIn)
-                std::memcpy(outputPointers[j], inputPointers[j],
-                            sizeof(float) * static_cast<std::size_t>(frames));
+        const std::size_t bytes = sizeof(float) * static_cast<std::size_t>(frames);
+        for (int32 j = 0; j < router.outputCount(); ++j) {
+            if (j < router.inputCount())
+                std::memcpy(router.outputs()[j], router.inputs()[j], bytes);
             else
-                std::memset(outputPointers[j], 0, sizeof(float) * static_cast<std::size_t>(frames));
+                std::memset(router.outputs()[j], 0, bytes);
         }
-        return;
+        return true;
     }
     if (plugin->getSideChainCount() > 0) {
         const auto& buses = audioInputBuses();
         plugin->setSideChainConnected(data.numInputs >= 2 && buses.size() >= 2 && buses[1].active);
     }
-    plugin->process(samplePosition, inputPointers, outputPointers, 1, frames);
+    plugin->process(samplePosition, router.inputs(), router.outputs(), 1, frames);
+    return true;
 }
 
-}  // namespace vexo
+}  // namespace vexo::vst3

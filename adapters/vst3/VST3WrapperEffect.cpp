@@ -2,49 +2,66 @@
 #include "VST3WrapperEffect.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <new>
 #include <string_view>
 
-#include "EchoGuard.h"
+#include "common/ChannelNames.h"
+#include "common/EchoGuard.h"
+#include "common/HostParameters.h"
+#include "common/StateFrame.h"
 #include "vst3/Strings.h"
 
-namespace vexo {
+namespace vexo::vst3 {
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
+using adapters::EchoGuard;
 
 namespace {
 
 constexpr int32 kTextSize = 256;
 constexpr int32 kMaxBlockFrames = 1 << 20;
 
-void putLE32(uint8 out[4], uint32 v) {
-    for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8>(v >> (8 * i));
-}
+// The host's IBStream as the state frame's source, from the position it had when handed over.
+class StreamSource final : public adapters::StateSource {
+public:
+    explicit StreamSource(IBStream* stream) : stream(stream) {}
+    // Measures the stream: tell, seek to the end, seek back. False when the stream refuses.
+    bool open() {
+        int64 start = 0;
+        if (stream->tell(&start) != kResultOk || stream->seek(0, kIBSeekEnd, &end) != kResultOk) return false;
+        position = start;
+        return stream->seek(start, kIBSeekSet, nullptr) == kResultOk;
+    }
+    int64_t remaining() override { return end - position; }
+    // Host streams may report success for a short read; only the byte count tells.
+    bool read(void* buffer, int32_t size) override {
+        int32 got = -1;
+        if (stream->read(buffer, size, &got) != kResultOk || got != size) return false;
+        position += size;
+        return true;
+    }
 
-uint32 getLE32(const uint8 in[4]) {
-    uint32 v = 0;
-    for (int i = 0; i < 4; ++i) v |= static_cast<uint32>(in[i]) << (8 * i);
-    return v;
-}
+private:
+    IBStream* stream;
+    int64 position = 0, end = 0;
+};
 
-// Host streams may report success for a short read; only the byte count tells.
-bool readExact(IBStream* stream, void* buffer, int32 size) {
-    int32 got = -1;
-    if (stream->read(buffer, size, &got) != kResultOk) return false;
-    return got == size;
-}
+class StreamSink final : public adapters::StateSink {
+public:
+    explicit StreamSink(IBStream* stream) : stream(stream) {}
+    bool write(const void* buffer, int32_t size) override {
+        int32 written = -1;
+        if (stream->write(const_cast<void*>(buffer), size, &written) != kResultOk) return false;
+        return written == -1 || written == size;  // -1: the stream did not report a count
+    }
 
-bool writeAll(IBStream* stream, const void* buffer, int32 size) {
-    if (size == 0) return true;
-    int32 written = -1;
-    if (stream->write(const_cast<void*>(buffer), size, &written) != kResultOk) return false;
-    return written == -1 || written == size;  // -1: the stream did not report a count
-}
+private:
+    IBStream* stream;
+};
 
 }  // namespace
 
@@ -83,11 +100,7 @@ tresult VST3WrapperEffect::initialize(FUnknown* context) {
     try {
         plugin = makePlugin();
         if (plugin == nullptr) throw std::bad_alloc();
-        plugin->setCallback(CALLBACK_BEGIN_EDIT, onBeginEdit, this);
-        plugin->setCallback(CALLBACK_END_EDIT, onEndEdit, this);
-        plugin->setCallback(CALLBACK_PARAMETER_CHANGED, onParameterChanged, this);
-        plugin->setCallback(CALLBACK_STATE_LOADED, onStateLoaded, this);
-        plugin->setCallback(CALLBACK_TIME_INFO, onTimeInfo, this);
+        adapters::connectHostEvents(*plugin, *this);
 
         int32 in = 0, out = 0, outputBuses = 0;
         plugin->getChannelConfig(&in, &out, &outputBuses);
@@ -103,37 +116,11 @@ tresult VST3WrapperEffect::initialize(FUnknown* context) {
                 addEventInput(name, 16, kMain, BusInfo::kDefaultActive);
             }
         }
+        buildParameters();
 
-        parameterCount = std::max(plugin->getParameterCount(), 0);
-        for (int32 i = 0; i < parameterCount; ++i) {
-            const char* title = plugin->getParameterName(i);
-            // Hosts reject parameters without a title, so an unnamed one gets its index.
-            char fallback[32];
-            if (title == nullptr || title[0] == 0) {
-                std::snprintf(fallback, sizeof fallback, "Parameter %d", i + 1);
-                title = fallback;
-            }
-            addParameter(static_cast<ParamID>(i), title, ParameterInfo::kCanAutomate,
-                         plugin->getParameterDefault(i));
-        }
-        for (int32 input = 0; input < midiInputCount; ++input)
-            for (int32 channel = 0; channel < 16; ++channel)
-                for (int32 controller = 0; controller < kControllersPerChannel; ++controller) {
-                    if (midiInputCount == 1)
-                        std::snprintf(name, sizeof name, "Dummy %d-%d", channel + 1, controller);
-                    else
-                        std::snprintf(name, sizeof name, "Dummy %d-%d-%d", input + 1, channel + 1,
-                                      controller);
-                    ParamID id = static_cast<ParamID>(parameterCount + input * kControllersPerMidiInput +
-                                                      channel * kControllersPerChannel + controller);
-                    addParameter(id, name, ParameterInfo::kCanAutomate, 0.0);
-                }
-        bypassParamId = static_cast<ParamID>(parameterCount + kControllersPerMidiInput * midiInputCount);
-        addParameter(bypassParamId, "Bypass", ParameterInfo::kCanAutomate | ParameterInfo::kIsBypass, 0.0);
-
-        useLatencyTimer = false;
+        latency.forget();
         readHostName();
-        if (useLatencyTimer) startLatencyTimer();
+        if (latency.polledByTimer()) startLatencyTimer();
     } catch (...) {
         destroyPlugin();
         SingleComponentEffect::terminate();
@@ -142,11 +129,33 @@ tresult VST3WrapperEffect::initialize(FUnknown* context) {
     return kResultOk;
 }
 
+void VST3WrapperEffect::buildParameters() {
+    parameterCount = std::max(plugin->getParameterCount(), 0);
+    for (int32 i = 0; i < parameterCount; ++i) {
+        char fallback[adapters::kParameterTitleSize];
+        addParameter(static_cast<ParamID>(i), adapters::parameterTitle(*plugin, i, fallback),
+                     ParameterInfo::kCanAutomate, plugin->getParameterDefault(i));
+    }
+    char name[64];
+    for (int32 input = 0; input < midiInputCount; ++input)
+        for (int32 channel = 0; channel < 16; ++channel)
+            for (int32 controller = 0; controller < kControllersPerChannel; ++controller) {
+                if (midiInputCount == 1)
+                    std::snprintf(name, sizeof name, "Dummy %d-%d", channel + 1, controller);
+                else
+                    std::snprintf(name, sizeof name, "Dummy %d-%d-%d", input + 1, channel + 1, controller);
+                ParamID id = static_cast<ParamID>(parameterCount + input * kControllersPerMidiInput +
+                                                  channel * kControllersPerChannel + controller);
+                addParameter(id, name, ParameterInfo::kCanAutomate, 0.0);
+            }
+    bypassParamId = static_cast<ParamID>(parameterCount + kControllersPerMidiInput * midiInputCount);
+    addParameter(bypassParamId, "Bypass", ParameterInfo::kCanAutomate | ParameterInfo::kIsBypass, 0.0);
+}
+
 tresult VST3WrapperEffect::terminate() {
     stopLatencyTimer();
     destroyPlugin();
-    useLatencyTimer = false;
-    lastLatency.store(0);
+    latency.forget();
     bypassed.store(false);
     timeInfo = TimeInfo{};
     return SingleComponentEffect::terminate();
@@ -169,22 +178,15 @@ void VST3WrapperEffect::readHostName() {
     if (result != kResultOk) return;
     char name[128];
     narrowInto(name, sizeof name, wide);
-    const std::size_t length = std::strlen(name);
-    plugin->extension("hoststr", name, static_cast<int32_t>(length + 1), EXT_READ);
-    // These hosts want the latency change reported from their main thread.
-    char lowered[128];
-    for (std::size_t i = 0; i < length; ++i)
-        lowered[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(name[i])));
-    std::string_view lowerName(lowered, length);
-    for (const char* needle : {"steinberg", "cubase", "nuendo", "ableton", "live"})
-        if (lowerName.find(needle) != std::string_view::npos) useLatencyTimer = true;
+    plugin->extension("hoststr", name, static_cast<int32_t>(std::strlen(name) + 1), EXT_READ);
+    latency.setHost(name);
 }
 
 void VST3WrapperEffect::startLatencyTimer() {
     // Linux has no process-wide run loop; the host lends one through its context when it can.
     latencyRunLoop = queryInterfaceOf<Linux::IRunLoop>(getHostContext());
     if (latencyRunLoop == nullptr) return;
-    if (latencyRunLoop->registerTimer(&latencyTimer, 100) != kResultOk) {
+    if (latencyRunLoop->registerTimer(&latencyTimer, adapters::kLatencyTimerMs) != kResultOk) {
         latencyRunLoop->release();
         latencyRunLoop = nullptr;
     }
@@ -198,40 +200,27 @@ void VST3WrapperEffect::stopLatencyTimer() {
 }
 
 void VST3WrapperEffect::checkLatencyChange() {
-    if (plugin == nullptr) return;
-    int32 latency = plugin->getLatency();
-    if (latency < 0) return;
-    if (lastLatency.exchange(latency, std::memory_order_acq_rel) == latency) return;
+    if (plugin == nullptr || !latency.changed(*plugin)) return;
     if (IComponentHandler* handler = getComponentHandler()) handler->restartComponent(kLatencyChanged);
 }
 
 void VST3WrapperEffect::buildAudioBuses(SpeakerMask in, SpeakerMask out, int32 outputBuses) {
-    char name[64];
+    char name[adapters::kChannelNameSize];
     int32 inChannels = speakerCount(in);
     if (inChannels > 0) {
-        if (inChannels == 1)
-            std::snprintf(name, sizeof name, "In 1");
-        else if (inChannels == 2)
-            std::snprintf(name, sizeof name, "In 1/2");
-        else
-            std::snprintf(name, sizeof name, "In 1-%d", inChannels);
+        adapters::inputBusName(name, sizeof name, inChannels);
         addAudioInput(name, toVst3Arrangement(in), kMain, BusInfo::kDefaultActive);
         SpeakerMask sideChain = plugin->getSideChainArrangement();
         int32 sideChains = std::max(plugin->getSideChainCount(), 0);
         for (int32 i = 0; i < sideChains; ++i) {
-            std::snprintf(name, sizeof name, "S/C %d (%s)", i + 1, speakerArrangementName(sideChain));
+            adapters::sideChainBusName(name, sizeof name, i + 1, sideChain);
             addAudioInput(name, toVst3Arrangement(sideChain), kAux, BusInfo::kDefaultActive);
         }
     }
     int32 c = speakerCount(out);
     if (c <= 0) return;
     for (int32 bus = 1; bus <= outputBuses; ++bus) {
-        if (c == 1)
-            std::snprintf(name, sizeof name, "Out %d", bus);
-        else if (c == 2)
-            std::snprintf(name, sizeof name, "Out %d/%d", 2 * bus - 1, 2 * bus);
-        else
-            std::snprintf(name, sizeof name, "Out %d-%d", (bus - 1) * c + 1, bus * c);
+        adapters::outputBusName(name, sizeof name, bus, c);
         addAudioOutput(name, toVst3Arrangement(out), kMain, BusInfo::kDefaultActive);
     }
 }
@@ -248,21 +237,16 @@ tresult VST3WrapperEffect::setActive(TBool state) {
     plugin->setOffline(setup.processMode == kOffline);
     plugin->resume();
     if (latencyCheckedOnMainThread()) checkLatencyChange();
-    try {
-        resizeScratch(plugin->getBlockSize());
-    } catch (...) {
+    if (!prepareBuffers(plugin->getBlockSize())) {
         plugin->suspend();
         return kOutOfMemory;
     }
     return kResultOk;
 }
 
-void VST3WrapperEffect::resizeScratch(int32 frames) {
-    std::size_t n = static_cast<std::size_t>(std::clamp(frames, 0, kMaxBlockFrames));
-    inputScratch.assign(n, 0.0f);
-    outputScratch.assign(n, 0.0f);
-    int32 inputs = std::clamp(plugin->getInputCount(), 0, kMaxHostChannels);
-    inPlaceCopies.assign(n * static_cast<std::size_t>(inputs), 0.0f);
+// Main thread: everything a block of up to `frames` frames needs, so process allocates nothing.
+bool VST3WrapperEffect::prepareBuffers(int32 frames) {
+    return router.prepare(std::clamp(frames, 0, kMaxBlockFrames), plugin->getInputCount());
 }
 
 // ---- state stream ----------------------------------------------------------------------
@@ -270,74 +254,25 @@ void VST3WrapperEffect::resizeScratch(int32 frames) {
 tresult VST3WrapperEffect::componentGetState(IBStream* stream) {
     if (plugin == nullptr) return kNotInitialized;
     if (stream == nullptr) return kInvalidArgument;
-    void* chunk = nullptr;
-    int32 size = 0;
-    try {
-        size = plugin->saveState(&chunk);
-    } catch (...) {
-        return kOutOfMemory;
+    StreamSink sink(stream);
+    switch (adapters::writeStateFrame(sink, *plugin, isBypassed())) {
+        case adapters::StateResult::Saved: return kResultOk;
+        case adapters::StateResult::OutOfMemory: return kOutOfMemory;
+        default: return kResultFalse;
     }
-    if (size < 0 || chunk == nullptr) size = 0;
-    uint8 length[4];
-    putLE32(length, static_cast<uint32>(size));
-    uint8 trailer[kBypassTrailerSize];
-    std::memcpy(trailer, kBypassTrailerTag, 4);
-    putLE32(trailer + 4, 4);
-    putLE32(trailer + 8, isBypassed() ? 1u : 0u);
-    bool ok = writeAll(stream, kStateTag, 4) && writeAll(stream, length, 4) &&
-              writeAll(stream, chunk, size) && writeAll(stream, trailer, kBypassTrailerSize);
-    plugin->freeBuffer(chunk);
-    return ok ? kResultOk : kResultFalse;
 }
 
 tresult VST3WrapperEffect::componentSetState(IBStream* stream) {
     if (plugin == nullptr) return kNotInitialized;
     if (stream == nullptr) return kInvalidArgument;
-    int64 start = 0, end = 0;
-    if (stream->tell(&start) != kResultOk) return kResultFalse;
-    if (stream->seek(0, kIBSeekEnd, &end) != kResultOk) return kResultFalse;
-    if (stream->seek(start, kIBSeekSet, nullptr) != kResultOk) return kResultFalse;
-    int64 length = end - start;
-    if (length == 0) return kResultOk;
-    if (length < 8) return kResultFalse;
-
-    uint8 head[4];
-    if (!readExact(stream, head, 4)) return kResultFalse;
-    int64 chunkLength = 0;
-    int64 left = 0;
-    bool framed = std::memcmp(head, kStateTag, 4) == 0;
-    if (framed) {
-        uint8 n[4];
-        if (!readExact(stream, n, 4)) return kResultFalse;
-        chunkLength = static_cast<int32>(getLE32(n));
-        left = length - 8;
-    } else {
-        if (stream->seek(start, kIBSeekSet, nullptr) != kResultOk) return kResultFalse;
-        chunkLength = length;
-        left = length;
+    StreamSource source(stream);
+    if (!source.open()) return kResultFalse;
+    bool bypass = isBypassed();
+    switch (adapters::readStateFrame(source, *plugin, &bypass)) {
+        case adapters::StateResult::Loaded: bypassed.store(bypass); return kResultOk;
+        case adapters::StateResult::OutOfMemory: return kOutOfMemory;
+        default: return kResultFalse;
     }
-    if (chunkLength < 0 || chunkLength > left || chunkLength > INT32_MAX) return kResultFalse;
-
-    if (chunkLength > 0) {
-        std::vector<uint8> chunk;
-        try {
-            chunk.resize(static_cast<std::size_t>(chunkLength));
-        } catch (...) {
-            return kOutOfMemory;
-        }
-        if (!readExact(stream, chunk.data(), static_cast<int32>(chunkLength))) return kResultFalse;
-        plugin->loadState(chunk.data(), static_cast<int32_t>(chunkLength));
-    }
-
-    // Bypass travels in the trailer; a stream without one (older or bare) comes back active.
-    bool bypass = false;
-    uint8 trailer[kBypassTrailerSize];
-    if (framed && left - chunkLength >= kBypassTrailerSize &&
-        readExact(stream, trailer, kBypassTrailerSize) && std::memcmp(trailer, kBypassTrailerTag, 4) == 0 &&
-        getLE32(trailer + 4) >= 4)
-        bypass = (getLE32(trailer + 8) & 1u) != 0;
-    bypassed.store(bypass);
-    return kResultOk;
 }
 
 // ---- bus arrangements ------------------------------------------------------------------
@@ -377,10 +312,10 @@ tresult VST3WrapperEffect::setBusArrangements(SpeakerArrangement* inputs, int32 
             if (inActive[static_cast<std::size_t>(i)]) activateBus(kAudio, kInput, i, 1);
         for (int32 i = 0; i < static_cast<int32>(outActive.size()); ++i)
             if (outActive[static_cast<std::size_t>(i)]) activateBus(kAudio, kOutput, i, 1);
-        if (plugin->isResumed()) resizeScratch(plugin->getBlockSize());
     } catch (...) {
         return kOutOfMemory;
     }
+    if (plugin->isResumed() && !prepareBuffers(plugin->getBlockSize())) return kOutOfMemory;
     return kResultOk;
 }
 
@@ -481,53 +416,21 @@ IPlugView* VST3WrapperEffect::createView(FIDString) {
 
 // ---- host callbacks --------------------------------------------------------------------
 
-int32_t VST3WrapperEffect::onBeginEdit(PluginInterface*, void* context, const char*, void* buffer,
-                                       int32_t size, uint32_t) {
-    auto* self = static_cast<VST3WrapperEffect*>(context);
-    if (self == nullptr || buffer == nullptr || size < 4) return 0;
-    int32_t index;
-    std::memcpy(&index, buffer, 4);
-    self->beginEdit(static_cast<ParamID>(index));
-    return 1;
+void VST3WrapperEffect::editBegan(int32_t index) { beginEdit(static_cast<ParamID>(index)); }
+
+void VST3WrapperEffect::editEnded(int32_t index) { endEdit(static_cast<ParamID>(index)); }
+
+void VST3WrapperEffect::parameterChanged(int32_t index, float value) {
+    guiDirty.store(true, std::memory_order_release);
+    if (EchoGuard::active(this)) return;
+    if (index != -1) performEdit(static_cast<ParamID>(index), value);
 }
 
-int32_t VST3WrapperEffect::onEndEdit(PluginInterface*, void* context, const char*, void* buffer, int32_t size,
-                                     uint32_t) {
-    auto* self = static_cast<VST3WrapperEffect*>(context);
-    if (self == nullptr || buffer == nullptr || size < 4) return 0;
-    int32_t index;
-    std::memcpy(&index, buffer, 4);
-    self->endEdit(static_cast<ParamID>(index));
-    return 1;
+void VST3WrapperEffect::stateLoaded() { guiDirty.store(true, std::memory_order_release); }
+
+bool VST3WrapperEffect::timeRequested(TimeInfo& info) {
+    info = timeInfo;
+    return true;
 }
 
-int32_t VST3WrapperEffect::onParameterChanged(PluginInterface*, void* context, const char*, void* buffer,
-                                              int32_t size, uint32_t) {
-    auto* self = static_cast<VST3WrapperEffect*>(context);
-    if (self == nullptr) return 0;
-    self->guiDirty.store(true, std::memory_order_release);
-    if (EchoGuard::active(self)) return 1;
-    if (buffer == nullptr || size < static_cast<int32_t>(sizeof(ParameterChange))) return 1;
-    ParameterChange change;
-    std::memcpy(&change, buffer, sizeof change);
-    if (change.index != -1) self->performEdit(static_cast<ParamID>(change.index), change.value);
-    return 1;
-}
-
-int32_t VST3WrapperEffect::onStateLoaded(PluginInterface*, void* context, const char*, void*, int32_t,
-                                         uint32_t) {
-    auto* self = static_cast<VST3WrapperEffect*>(context);
-    if (self == nullptr) return 0;
-    self->guiDirty.store(true, std::memory_order_release);
-    return 1;
-}
-
-int32_t VST3WrapperEffect::onTimeInfo(PluginInterface*, void* context, const char*, void* buffer,
-                                      int32_t size, uint32_t) {
-    auto* self = static_cast<VST3WrapperEffect*>(context);
-    if (self == nullptr || buffer == nullptr || size < static_cast<int32_t>(sizeof(TimeInfo))) return 0;
-    std::memcpy(buffer, &self->timeInfo, sizeof(TimeInfo));
-    return 1;
-}
-
-}  // namespace vexo
+}  // namespace vexo::vst3

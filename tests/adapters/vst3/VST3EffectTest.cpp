@@ -8,7 +8,7 @@
 #include <new>
 #include <thread>
 
-#include "EchoGuard.h"
+#include "common/EchoGuard.h"
 #include "FakePlugin.h"
 #include "TestSupport.h"
 #include "VST3WrapperEffect.h"
@@ -18,12 +18,12 @@ namespace {
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
-using vexo::VST3WrapperEffect;
 using vexo::testing::FakeConfig;
 using vexo::testing::FakePlugin;
 using vexo::testing::FakeRunLoop;
 using vexo::testing::HandlerCall;
 using vexo::testing::RecordingHandler;
+using vexo::vst3::VST3WrapperEffect;
 using vexo::vst3host::EventList;
 using vexo::vst3host::HostApplication;
 using vexo::vst3host::MemoryStream;
@@ -60,7 +60,7 @@ std::string title(IEditController* ctrl, int32 index) {
 // One adapter object as a host holds it: created, initialised and given a handler.
 struct Host {
     explicit Host(const FakeConfig& config = FakeConfig{}, const char* hostName = "TestHost",
-                  vexo::PluginFactoryFunction make = makeFake, bool withHandler = true)
+                  vexo::vst3::PluginFactoryFunction make = makeFake, bool withHandler = true)
         : app(hostName) {
         nextConfig = config;
         lastFake = nullptr;
@@ -274,7 +274,7 @@ TEST(Vst3Handler, EchoGuardHidesOnlyItsOwnThread) {
     Host h;
     std::atomic<int> stage{0};
     std::thread other([&] {
-        vexo::EchoGuard guard(h.fx);
+        vexo::adapters::EchoGuard guard(h.fx);
         stage = 1;
         while (stage != 2) std::this_thread::yield();
     });
@@ -975,7 +975,7 @@ TEST(Vst3Buses, ArrangementsOverTheLimiter) {
             EXPECT_EQ(arr, c.ins[0]);
             BusInfo info{};
             ASSERT_EQ(fx->getBusInfo(kAudio, kOutput, 0, &info), kResultOk);
-            EXPECT_EQ(info.channelCount, speakerCount(c.outs[0]));
+            EXPECT_EQ(info.channelCount, vexo::vst3::arrangementChannels(c.outs[0]));
         }
         EXPECT_EQ(fx->setBusArrangements(ins.data(), -1, outs.data(), 1), kInvalidArgument);
         fx->terminate();

@@ -36,7 +36,7 @@ struct Bytes {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Bytes in{data, size};
     vexo::vst3host::HostApplication host("fuzz host");
-    auto* fx = new vexo::VST3WrapperEffect();
+    auto* fx = new vexo::vst3::VST3WrapperEffect();
     fx->initialize(&host);
     std::vector<std::vector<float>> channels(12, std::vector<float>(2048, 0.25f));
     std::vector<float*> ptrs(12);

@@ -9,8 +9,8 @@
 using namespace Steinberg;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static vexo::VST3WrapperEffect* fx = [] {
-        auto* effect = new vexo::VST3WrapperEffect();
+    static vexo::vst3::VST3WrapperEffect* fx = [] {
+        auto* effect = new vexo::vst3::VST3WrapperEffect();
         effect->initialize(nullptr);
         return effect;
     }();

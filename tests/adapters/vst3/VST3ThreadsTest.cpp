@@ -12,8 +12,8 @@ namespace {
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
-using vexo::VST3WrapperEffect;
 using vexo::testing::RecordingHandler;
+using vexo::vst3::VST3WrapperEffect;
 using vexo::vst3host::HostApplication;
 using vexo::vst3host::ParameterChanges;
 

@@ -1,10 +1,13 @@
 // Per-thread marker of host-originated parameter changes, so they are not reported back.
 #pragma once
 
-namespace vexo {
+namespace vexo::adapters {
 
-// While a guard for an effect lives on a thread, that effect's parameter-changed reports from the
-// same thread are changes the host itself made. Other threads are unaffected.
+// While a guard for an owner (an adapter object) lives on a thread, that owner's
+// parameter-changed reports from the same thread are changes the host itself just made, and
+// the adapter does not echo them to the host. Other threads are unaffected, so an edit made
+// in the editor on the main thread is reported while the audio thread hands the host's
+// automation to the plug-in. Guards nest.
 class EchoGuard {
 public:
     explicit EchoGuard(const void* owner) : owner(owner), previous(top) { top = this; }
@@ -24,4 +27,4 @@ private:
     static thread_local const EchoGuard* top;
 };
 
-}  // namespace vexo
+}  // namespace vexo::adapters

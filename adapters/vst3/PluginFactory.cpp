@@ -1,10 +1,12 @@
 // Plug-in factory: class records, instance creation and reference counting.
-#include "vst3/PluginFactory.h"
+#include "PluginFactory.h"
 
 #include <cstring>
 #include <new>
 
-namespace Steinberg {
+namespace vexo::vst3 {
+
+using namespace Steinberg;
 
 CPluginFactory::CPluginFactory(const PFactoryInfo& info) : factoryInfo(info) {}
 
@@ -93,4 +95,4 @@ tresult CPluginFactory::createInstance(FIDString cid, FIDString iid, void** obj)
     return kNoInterface;
 }
 
-}  // namespace Steinberg
+}  // namespace vexo::vst3

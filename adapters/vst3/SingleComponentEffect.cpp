@@ -1,15 +1,17 @@
 // Buses, parameters, setup and interface queries shared by single-component VST3 effects.
-#include "vst3/SingleComponentEffect.h"
+#include "SingleComponentEffect.h"
 
 #include <bit>
 #include <cstring>
 
 #include "vst3/Strings.h"
 
-namespace Steinberg {
-namespace Vst {
+namespace vexo::vst3 {
 
-int32 speakerCount(SpeakerArrangement arrangement) { return std::popcount(arrangement); }
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+
+int32 arrangementChannels(SpeakerArrangement arrangement) { return std::popcount(arrangement); }
 
 namespace {
 
@@ -112,7 +114,7 @@ tresult SingleComponentEffect::getBusInfo(MediaType type, BusDirection dir, int3
         std::memset(bus, 0, sizeof(BusInfo));
         bus->mediaType = kAudio;
         bus->direction = dir;
-        bus->channelCount = speakerCount(b.arrangement);
+        bus->channelCount = arrangementChannels(b.arrangement);
         std::memcpy(bus->name, b.name, sizeof(String128));
         bus->busType = b.busType;
         bus->flags = b.flags;
@@ -274,13 +276,13 @@ void SingleComponentEffect::removeAudioBusses() {
     audioOutputs.clear();
 }
 
-void SingleComponentEffect::addParameter(ParamID id, const char* title, int32 flags,
-                                         ParamValue defaultValue) {
+void SingleComponentEffect::addParameter(ParamID id, const char* title, int32 flags, ParamValue defaultValue,
+                                         int32 stepCount) {
     ParameterInfo info{};
     info.id = id;
     widenInto(info.title, title);
     widenInto(info.shortTitle, title);
-    info.stepCount = 0;
+    info.stepCount = stepCount;
     info.defaultNormalizedValue = defaultValue;
     info.unitId = kRootUnitId;
     info.flags = flags;
@@ -293,5 +295,4 @@ void SingleComponentEffect::removeParameters() {
     parameterValues.clear();
 }
 
-}  // namespace Vst
-}  // namespace Steinberg
+}  // namespace vexo::vst3

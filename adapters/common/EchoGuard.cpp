@@ -1,0 +1,8 @@
+// The per-thread chain of echo guards.
+#include "common/EchoGuard.h"
+
+namespace vexo::adapters {
+
+thread_local const EchoGuard* EchoGuard::top = nullptr;
+
+}  // namespace vexo::adapters
