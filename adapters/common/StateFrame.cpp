@@ -60,7 +60,7 @@ StateResult readStateFrame(StateSource& source, PluginInterface& plugin, bool* b
         }
         if (!source.read(chunk.data() + got, static_cast<int32_t>(chunkLength) - got))
             return StateResult::Malformed;
-        plugin.loadState(chunk.data(), static_cast<int32_t>(chunkLength));
+        if (!plugin.loadState(chunk.data(), static_cast<int32_t>(chunkLength))) return StateResult::Refused;
     }
     const bool bypass = framed && readBypassTrailer(source, left - chunkLength);
     if (bypassed != nullptr) *bypassed = bypass;

@@ -43,7 +43,8 @@ protected:
 };
 
 enum class StateResult {
-    Loaded,       // the chunk went to the plug-in (or the stream was empty)
+    Loaded,       // the plug-in took the chunk (or the stream was empty)
+    Refused,      // the plug-in's loadState refused the chunk (damaged, or another product's)
     Malformed,    // too short, a bad length, or a failed read: nothing loaded
     OutOfMemory,  // no room for the chunk: nothing loaded
     Saved,
@@ -51,7 +52,8 @@ enum class StateResult {
 };
 
 // Reads a framed or bare state and hands its chunk to the plug-in. `bypassed` receives the
-// trailer's flag when a chunk was read, and is left alone for an empty stream or a failure.
+// trailer's flag when the plug-in took the chunk, and is left alone for an empty stream, a
+// refused chunk or a failure.
 // Main thread; allocates the chunk.
 StateResult readStateFrame(StateSource& source, PluginInterface& plugin, bool* bypassed);
 

@@ -271,7 +271,7 @@ tresult VST3WrapperEffect::componentSetState(IBStream* stream) {
     switch (adapters::readStateFrame(source, *plugin, &bypass)) {
         case adapters::StateResult::Loaded: bypassed.store(bypass); return kResultOk;
         case adapters::StateResult::OutOfMemory: return kOutOfMemory;
-        default: return kResultFalse;
+        default: return kResultFalse;  // malformed, or refused by the plug-in: the host must know
     }
 }
 

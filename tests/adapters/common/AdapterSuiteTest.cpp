@@ -175,6 +175,18 @@ TEST_P(AdapterSuite, StateRoundTripCarriesTheChunkAndBypass) {
     EXPECT_EQ(second->loaded.size(), loads);
 }
 
+// A damaged preset must not pass for a loaded one: the host is told, and nothing else changes.
+TEST_P(AdapterSuite, RefusedStateIsReportedAndChangesNothing) {
+    FakeConfig config;
+    config.refuseState = true;
+    openFake(config);
+    driver->setBypass(true);
+    EXPECT_FALSE(driver->loadState(driver->pack({0xDE, 0xAD, 0xBE, 0xEF, 0x00})));
+    EXPECT_FALSE(driver->loadState(std::vector<uint8_t>(4096, 0)));
+    EXPECT_EQ(fake->loaded.size(), 2u);
+    EXPECT_TRUE(driver->isBypassed());
+}
+
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(AdapterSuite);
 
 }  // namespace vexo::testing

@@ -26,6 +26,7 @@ struct FakeConfig {
     bool acceptAnyConfig = false;  // otherwise only the configuration above
     bool reverseProcess = false;   // output is the input reversed in time, so in-place buffers corrupt it
     bool requestTimeInfo = false;  // asks for time information inside process
+    bool refuseState = false;      // loadState answers false
     static constexpr uint8_t kDefaultState[] = {1, 2, 3, 4, 5};
     std::vector<uint8_t> state{std::begin(kDefaultState), std::end(kDefaultState)};
 };
@@ -167,7 +168,7 @@ public:
         auto* p = static_cast<const uint8_t*>(data);
         loaded.emplace_back(p, p + size);
         callCallback(CALLBACK_STATE_LOADED, nullptr, nullptr, 0, EXT_NOTIFY);
-        return true;
+        return !config.refuseState;
     }
     int32_t getLatency() override { return config.latency; }
     int32_t getTail() override { return config.tail; }

@@ -82,6 +82,20 @@ TEST(StateFrame, StreamTable) {
     }
 }
 
+// A chunk the plug-in refuses is reported, and the trailer after it is not taken.
+TEST(StateFrame, RefusedChunkIsReported) {
+    FakeConfig config;
+    config.refuseState = true;
+    for (const Bytes& bytes : {framed({'a', 'b', 'c'}, 3, kBypassOn), Bytes(64, 0)}) {
+        FakePlugin plugin{config};
+        Memory stream(bytes);
+        bool bypass = false;
+        EXPECT_EQ(readStateFrame(stream, plugin, &bypass), StateResult::Refused);
+        EXPECT_EQ(plugin.loaded.size(), 1u);
+        EXPECT_FALSE(bypass);
+    }
+}
+
 TEST(StateFrame, WritesHeaderChunkAndTrailer) {
     FakeConfig config;
     config.state = {9, 8, 7};

@@ -97,6 +97,21 @@ TEST_F(HostThroughVst3, StateSavedAndLoadedThroughTheComponent) {
     EXPECT_NE(refused.err.find("short.state: the plug-in refused the state"), std::string::npos)
         << refused.err;
     EXPECT_FALSE(fs::exists(dir_ / "refused.wav"));
+
+    // Damaged states are refused by both loaders alike, each with the same line.
+    std::string noise(4000, '\0');
+    for (size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<char>((i * 7919 + 13) % 251);
+    std::ofstream(dir_ / "noise.state", std::ios::binary) << noise;
+    std::ofstream(dir_ / "zeros.state", std::ios::binary) << std::string(100000, '\0');
+    for (const char* file : {"noise.state", "zeros.state"})
+        for (const char* loader : {"vst3", "toolkit"}) {
+            HostRun r =
+                runHost(dir_, std::string("--loader ") + loader + " in.wav x.wav --load-state " + file);
+            EXPECT_EQ(r.status, 1) << loader << " " << file;
+            EXPECT_EQ(r.err, std::string("vexo-host: ") + file + ": the plug-in refused the state\n")
+                << loader << " " << file;
+        }
+    EXPECT_FALSE(fs::exists(dir_ / "x.wav"));
 }
 
 TEST_F(HostThroughVst3, BundleIsChosenWithPlugin) {
