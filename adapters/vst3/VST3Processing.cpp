@@ -202,21 +202,15 @@ bool VST3WrapperEffect::processAudio(ProcessData& data, int64_t samplePosition) 
     }
     router.finish();
 
-    if (bypassed.load(std::memory_order_relaxed)) {
-        const std::size_t bytes = sizeof(float) * static_cast<std::size_t>(frames);
-        for (int32 j = 0; j < router.outputCount(); ++j) {
-            if (j < router.inputCount())
-                std::memcpy(router.outputs()[j], router.inputs()[j], bytes);
-            else
-                std::memset(router.outputs()[j], 0, bytes);
-        }
-        return true;
-    }
+    // The plug-in runs in bypass too, so its state is current when bypass ends; the bypass then
+    // replaces its output with the input delayed by the latency.
     if (plugin->getSideChainCount() > 0) {
         const auto& buses = audioInputBuses();
         plugin->setSideChainConnected(data.numInputs >= 2 && buses.size() >= 2 && buses[1].active);
     }
     plugin->process(samplePosition, router.inputs(), router.outputs(), 1, frames);
+    bypassDelay.run(router.inputs(), router.inputCount(), router.outputs(), router.outputCount(), frames,
+                    bypassed.load(std::memory_order_relaxed));
     return true;
 }
 

@@ -134,7 +134,8 @@ void VST3WrapperEffect::buildParameters() {
     for (int32 i = 0; i < parameterCount; ++i) {
         char fallback[adapters::kParameterTitleSize];
         addParameter(static_cast<ParamID>(i), adapters::parameterTitle(*plugin, i, fallback),
-                     ParameterInfo::kCanAutomate, plugin->getParameterDefault(i));
+                     ParameterInfo::kCanAutomate, plugin->getParameterDefault(i),
+                     adapters::parameterStepCount(*plugin, i));
     }
     char name[64];
     for (int32 input = 0; input < midiInputCount; ++input)
@@ -149,7 +150,8 @@ void VST3WrapperEffect::buildParameters() {
                 addParameter(id, name, ParameterInfo::kCanAutomate, 0.0);
             }
     bypassParamId = static_cast<ParamID>(parameterCount + kControllersPerMidiInput * midiInputCount);
-    addParameter(bypassParamId, "Bypass", ParameterInfo::kCanAutomate | ParameterInfo::kIsBypass, 0.0);
+    // A toggle: hosts draw it as a switch and store 0 or 1.
+    addParameter(bypassParamId, "Bypass", ParameterInfo::kCanAutomate | ParameterInfo::kIsBypass, 0.0, 1);
 }
 
 tresult VST3WrapperEffect::terminate() {
@@ -246,7 +248,8 @@ tresult VST3WrapperEffect::setActive(TBool state) {
 
 // Main thread: everything a block of up to `frames` frames needs, so process allocates nothing.
 bool VST3WrapperEffect::prepareBuffers(int32 frames) {
-    return router.prepare(std::clamp(frames, 0, kMaxBlockFrames), plugin->getInputCount());
+    return router.prepare(std::clamp(frames, 0, kMaxBlockFrames), plugin->getInputCount()) &&
+           bypassDelay.prepare(plugin->getInputCount(), plugin->getLatency());
 }
 
 // ---- state stream ----------------------------------------------------------------------

@@ -6,6 +6,7 @@
 
 #include "SingleComponentEffect.h"
 #include "common/ChannelRouter.h"
+#include "common/DelayedBypass.h"
 #include "common/HostEvents.h"
 #include "common/LatencyWatcher.h"
 #include "vexo/PluginInterface.h"
@@ -123,6 +124,7 @@ private:
     adapters::LatencyWatcher latency;
     TimeInfo timeInfo{};
     adapters::ChannelRouter router;
+    adapters::DelayedBypass bypassDelay;
     vst::ParamID bypassParamId = 0;
     std::atomic<bool> bypassed{false};
     sb::Linux::IRunLoop* latencyRunLoop = nullptr;

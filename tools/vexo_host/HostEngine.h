@@ -22,6 +22,9 @@ public:
     virtual std::string parameterEditText(int index) = 0;
     // Sets the parameter from its own display text; false when the text does not parse.
     virtual bool setParameterFromText(int index, const std::string& text) = 0;
+    // Bypasses the plug-in through the loader's own bypass path, from the first block on; false
+    // (with a message) when the loader has none.
+    virtual bool setBypass(bool on, std::string* error) = 0;
     // Configures channels and rate and starts processing; false (with a message) when refused.
     virtual bool start(double sampleRate, int channels, int maxBlock, std::string* error) = 0;
     virtual int latency() = 0;

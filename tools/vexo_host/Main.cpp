@@ -26,6 +26,7 @@ struct Options {
     SampleFormat format = SampleFormat::Float32;
     int blockSize = 512;
     bool list = false;
+    bool bypass = false;
     std::string loadState, saveState;
     EngineOptions engine;
 };
@@ -44,6 +45,8 @@ void usage(FILE* to) {
                  "  --format float|pcm16|pcm24   output samples (default float, 32-bit)\n"
                  "  --block N                frames per process call, 1..65536 (default 512)\n"
                  "  --list                   print the parameters and exit\n"
+                 "  --bypass                 render through the plug-in's own bypass (vst3 loader): the\n"
+                 "                           output then equals the input\n"
                  "  --loader NAME            how the plug-in is loaded: %s (default vst3)\n"
                  "  --plugin PATH            the VST3 bundle the vst3 loader loads (default: the built one)\n"
                  "  --load-state FILE        start from a saved state (settings given still apply)\n"
@@ -95,6 +98,8 @@ Options parseArguments(int argc, char** argv) {
             o.blockSize = static_cast<int>(n);
         } else if (a == "--list") {
             o.list = true;
+        } else if (a == "--bypass") {
+            o.bypass = true;
         } else if (a == "--loader") {
             o.engine.kind = value("--loader");
         } else if (a == "--plugin") {
@@ -164,6 +169,7 @@ void printReport(HostEngine& engine, const Options& o, const std::string& inputL
     std::printf("  output:      %s (%s)\n", o.output.c_str(), formatName(o.format));
     std::printf("  latency:     %d samples (compensated: the output lines up with the input)\n",
                 stats.latency);
+    if (o.bypass) std::printf("  bypass:      on\n");
     for (int i = 0; i < engine.parameterCount(); ++i)
         std::printf("  %-12s %s\n", (engine.parameterName(i) + ":").c_str(), engine.parameterText(i).c_str());
     std::printf("  input peak:  %s\n", formatDbfs(stats.inputPeak).c_str());
@@ -200,6 +206,8 @@ bool run(const Options& o, std::string* error) {
                         engine->parameterText(i).c_str());
         return true;
     }
+
+    if (o.bypass && !engine->setBypass(true, error)) return false;
 
     std::unique_ptr<OutputFile> wavFile, stateFile;
     if (!prepareOutputs(o, &wavFile, &stateFile, error)) return false;

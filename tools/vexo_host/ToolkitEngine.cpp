@@ -46,6 +46,11 @@ public:
         plugin_->setParameter(index, value);
         return true;
     }
+    // The plug-in contract has no bypass of its own: bypass belongs to a format's adapter.
+    bool setBypass(bool, std::string* error) override {
+        *error = "the toolkit loader has no bypass (use --loader vst3)";
+        return false;
+    }
     bool start(double sampleRate, int channels, int maxBlock, std::string* error) override {
         const SpeakerMask mask = channels == 1 ? kSpeakerMono : channels == 2 ? kSpeakerStereo : 0;
         if (!mask || !plugin_->isChannelConfigSupported(mask, mask, 1)) {

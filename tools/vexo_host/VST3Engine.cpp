@@ -59,6 +59,7 @@ public:
         for (int32 i = 0; i < c->getParameterCount(); ++i) {
             ParameterInfo info{};
             if (c->getParameterInfo(i, &info) != kResultOk) continue;
+            if (info.flags & ParameterInfo::kIsBypass) bypass_ = info.id;
             if (info.flags & (ParameterInfo::kIsBypass | ParameterInfo::kIsHidden)) continue;
             char title[128];
             narrowInto(title, sizeof title, info.title);
@@ -106,6 +107,16 @@ public:
         // Shown at once, and handed to the processor in the first block's parameter changes.
         plugin_->controller()->setParamNormalized(params_[index].id, value);
         pending_.add(params_[index].id, 0, value);
+        return true;
+    }
+    // The component's bypass parameter, set as a host's bypass switch sets it.
+    bool setBypass(bool on, std::string* error) override {
+        if (bypass_ == kNoParamId) {
+            *error = "the plug-in has no bypass parameter";
+            return false;
+        }
+        plugin_->controller()->setParamNormalized(bypass_, on ? 1.0 : 0.0);
+        pending_.add(bypass_, 0, on ? 1.0 : 0.0);
         return true;
     }
     bool start(double sampleRate, int channels, int maxBlock, std::string* error) override {
@@ -178,6 +189,7 @@ private:
     std::unique_ptr<PluginInstance> plugin_;
     PluginInterfaceExt* meta_ = nullptr;
     std::vector<Param> params_;
+    ParamID bypass_ = kNoParamId;
     ParameterChanges pending_;
     int channels_ = 0;
     int64_t position_ = 0;

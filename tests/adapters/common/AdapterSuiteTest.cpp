@@ -4,7 +4,9 @@
 #include "AdapterSuite.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -69,13 +71,20 @@ TEST_P(AdapterSuite, InPlaceBuffersAreReadBeforeTheyAreWritten) {
     for (size_t c = 0; c < 2; ++c)
         for (size_t i = 0; i < 64; ++i) ASSERT_EQ(io[c][i], original[c][63 - i]) << c << "," << i;
 
-    // Bypass with the channels crossed: output 0 is input 1's memory and output 1 input 0's.
+    // Bypass with the channels crossed: output 0 is input 1's memory and output 1 input 0's. The
+    // bypass delays by the fake's 64 samples of latency, one block: out comes the last block's input.
     driver->setBypass(true);
-    io = original;
+    Channels next = signal(2, 64, 0.5f);
+    io = next;
     std::vector<float*> in = {io[0].data(), io[1].data()}, crossed = {io[1].data(), io[0].data()};
     ASSERT_TRUE(driver->process(in.data(), 2, crossed.data(), 2, 64));
     EXPECT_EQ(io[1], original[0]);
     EXPECT_EQ(io[0], original[1]);
+    const Channels third = signal(2, 64, 0.25f);
+    io = third;  // copied into the same buffers the pointers name
+    ASSERT_TRUE(driver->process(in.data(), 2, crossed.data(), 2, 64));
+    EXPECT_EQ(io[1], next[0]);
+    EXPECT_EQ(io[0], next[1]);
 }
 
 TEST_P(AdapterSuite, MonoHostBusFeedsBothInputsAndTakesTheFirstOutput) {
@@ -118,7 +127,7 @@ TEST_P(AdapterSuite, BlocksLargerThanAnnouncedStillWork) {
     EXPECT_EQ(out, in);
 }
 
-TEST_P(AdapterSuite, BypassIsAnExactUndelayedCopyAndExtraOutputsAreSilent) {
+TEST_P(AdapterSuite, ExtraOutputsAreSilentInBypassAndThePluginKeepsRunning) {
     FakeConfig config;
     config.out = 7;  // three outputs over two inputs
     config.acceptAnyConfig = true;
@@ -127,7 +136,11 @@ TEST_P(AdapterSuite, BypassIsAnExactUndelayedCopyAndExtraOutputsAreSilent) {
     EXPECT_TRUE(driver->isBypassed());
     Channels in = signal(2, 64), out = signal(3, 64, 3.0f);
     ASSERT_TRUE(run(in, out, 64));
-    EXPECT_TRUE(fake->processCalls.empty());
+    EXPECT_EQ(fake->processCalls.size(), 1u);         // its state stays current for when bypass ends
+    EXPECT_EQ(out[0], std::vector<float>(64, 0.0f));  // the first 64 samples of a delay of 64
+    EXPECT_EQ(out[2], std::vector<float>(64, 0.0f));
+    Channels again = signal(2, 64, 0.5f);
+    ASSERT_TRUE(run(again, out, 64));
     EXPECT_EQ(out[0], in[0]);
     EXPECT_EQ(out[1], in[1]);
     EXPECT_EQ(out[2], std::vector<float>(64, 0.0f));
@@ -135,7 +148,154 @@ TEST_P(AdapterSuite, BypassIsAnExactUndelayedCopyAndExtraOutputsAreSilent) {
     driver->setBypass(false);
     EXPECT_FALSE(driver->isBypassed());
     ASSERT_TRUE(run(in, out, 64));
-    EXPECT_EQ(fake->processCalls.size(), 1u);
+    EXPECT_EQ(out[0], in[0]);  // the fake's own output again: its input, undelayed
+}
+
+// Block sizes of one run: fixed, or drawn from `seed` when size is 0.
+std::vector<int> blockSizes(int frames, int size, unsigned seed) {
+    std::vector<int> sizes;
+    std::mt19937 rng(seed);
+    for (int done = 0; done < frames;) {
+        int n = size > 0 ? size : static_cast<int>(1 + rng() % 300);
+        n = std::min(n, frames - done);
+        sizes.push_back(n);
+        done += n;
+    }
+    return sizes;
+}
+
+// Runs `in` through the fixture's driver block by block, in place or not; bypass follows `bypassAt`
+// (per block, set before the block). Returns the output.
+Channels runBlocks(HostDriver& d, const Channels& in, const std::vector<int>& sizes, bool inPlace,
+                   const std::vector<bool>& bypassAt = {}) {
+    const int channels = static_cast<int>(in.size());
+    Channels out(in.size(), std::vector<float>(in[0].size(), 7.0f));
+    size_t at = 0;
+    for (size_t b = 0; b < sizes.size(); ++b) {
+        if (!bypassAt.empty()) d.setBypass(bypassAt[b]);
+        std::vector<float> block[2];
+        std::vector<float*> ip, op;
+        for (int c = 0; c < channels; ++c) {
+            block[c].assign(in[c].begin() + static_cast<long>(at),
+                            in[c].begin() + static_cast<long>(at) + sizes[b]);
+            ip.push_back(block[c].data());
+            op.push_back(inPlace ? block[c].data() : out[c].data() + at);
+        }
+        EXPECT_TRUE(d.process(ip.data(), channels, op.data(), channels, sizes[b]));
+        if (inPlace)
+            for (int c = 0; c < channels; ++c)
+                std::copy(block[c].begin(), block[c].end(), out[c].begin() + static_cast<long>(at));
+        at += static_cast<size_t>(sizes[b]);
+    }
+    return out;
+}
+
+// Loud (peaks far above full scale, so a limiter would show), and different in every sample.
+Channels loudSignal(int channels, int frames) {
+    Channels s(static_cast<size_t>(channels), std::vector<float>(static_cast<size_t>(frames)));
+    for (int c = 0; c < channels; ++c)
+        for (int t = 0; t < frames; ++t)
+            s[c][t] = static_cast<float>(0.6 * std::sin(0.05 * t + c) +
+                                         ((t % 700) < 30 ? 1.9 * std::sin(0.9 * t) : 0.0));
+    return s;
+}
+
+PluginInterface* lastLimiter = nullptr;
+PluginInterface* makeLimiter() { return lastLimiter = createPluginInstance(); }
+
+// The bypassed limiter gives its input delayed by exactly the reported latency, whatever the
+// block sizes, channel count or in-place buffers.
+TEST_P(AdapterSuite, BypassedOutputIsTheInputDelayedByTheLatency) {
+    const int frames = 1500;
+    for (int channels : {1, 2})
+        for (int size : {1, 63, 64, 65, 0})
+            for (bool inPlace : {false, true}) {
+                driver = GetParam().make();
+                ASSERT_TRUE(driver->open(makeLimiter));
+                ASSERT_TRUE(driver->setLayout(channels));
+                ASSERT_TRUE(driver->start(44100.0, 512));
+                ASSERT_EQ(driver->reportedLatency(), 64);
+                driver->setBypass(true);
+                const Channels in = loudSignal(channels, frames);
+                const Channels out = runBlocks(*driver, in, blockSizes(frames, size, 11u), inPlace);
+                for (int c = 0; c < channels; ++c)
+                    for (int t = 0; t < frames; ++t)
+                        ASSERT_EQ(out[c][t], t < 64 ? 0.0f : in[c][t - 64])
+                            << channels << " channels, blocks of " << size << (inPlace ? " in place" : "")
+                            << ", channel " << c << " frame " << t;
+                driver->stop();
+            }
+}
+
+// With a transparent plug-in of 64 samples latency, every output sample is the input 64 samples
+// earlier whether bypass is on or not: nothing from before a bypass comes after it, nothing is
+// missing, nothing shifts. Every sample names its position, so any of those would show.
+TEST_P(AdapterSuite, TogglingBypassKeepsTimeAndReplaysNothing) {
+    FakeConfig config;
+    config.delayProcess = true;
+    openFake(config, 512);
+    const int frames = 6000;
+    Channels in(2, std::vector<float>(frames));
+    for (int t = 0; t < frames; ++t) {
+        in[0][t] = static_cast<float>(t + 1) / 8192.0f;
+        in[1][t] = -static_cast<float>(t + 1) / 8192.0f;
+    }
+    const std::vector<int> sizes = blockSizes(frames, 0, 5u);
+    std::mt19937 rng(17);
+    std::vector<bool> bypassAt;
+    for (size_t b = 0; b < sizes.size(); ++b) bypassAt.push_back(rng() % 3 == 0);
+    for (bool inPlace : {false, true}) {
+        const Channels out = runBlocks(*driver, in, sizes, inPlace, bypassAt);
+        for (int c = 0; c < 2; ++c)
+            for (int t = 64; t < frames; ++t)
+                ASSERT_EQ(out[c][t], in[c][t - 64]) << "channel " << c << " frame " << t;
+        driver->stop();  // the next round starts from silence again
+        ASSERT_TRUE(driver->start(48000.0, 512));
+    }
+}
+
+// Bypass toggled at random blocks over the limiter: bypassed blocks are the delayed input, all
+// others are exactly what the limiter gives without any bypass, so it never exceeds its ceiling.
+TEST_P(AdapterSuite, LimiterOutsideBypassIsAsIfNeverBypassed) {
+    const int frames = 8000;
+    const Channels in = loudSignal(2, frames);
+    const std::vector<int> sizes = blockSizes(frames, 0, 23u);
+    std::mt19937 rng(29);
+    std::vector<bool> bypassAt;
+    for (size_t b = 0; b < sizes.size(); ++b) bypassAt.push_back(rng() % 2 == 0);
+    auto openLimiter = [&] {
+        auto d = GetParam().make();
+        EXPECT_TRUE(d->open(makeLimiter));
+        int32_t ceiling = -1;
+        for (int32_t i = 0; i < lastLimiter->getParameterCount(); ++i)
+            if (std::string(lastLimiter->getParameterName(i)) == "Ceiling") ceiling = i;
+        EXPECT_GE(ceiling, 0);
+        lastLimiter->setParameter(ceiling, lastLimiter->parseParameterText(ceiling, "-6dB"));
+        EXPECT_TRUE(d->start(44100.0, 512));
+        return d;
+    };
+    driver = openLimiter();
+    const Channels reference = runBlocks(*driver, in, sizes, false);
+    driver->stop();
+    driver = openLimiter();
+    const Channels out = runBlocks(*driver, in, sizes, true, bypassAt);
+    const float ceiling = 0.50119f;  // -6 dB
+    size_t at = 0;
+    int activeBlocks = 0;
+    for (size_t b = 0; b < sizes.size(); ++b) {
+        for (int c = 0; c < 2; ++c)
+            for (size_t t = at; t < at + static_cast<size_t>(sizes[b]); ++t) {
+                if (bypassAt[b]) {
+                    ASSERT_EQ(out[c][t], t < 64 ? 0.0f : in[c][t - 64]) << "block " << b << " frame " << t;
+                } else {
+                    ASSERT_EQ(out[c][t], reference[c][t]) << "block " << b << " frame " << t;
+                    ASSERT_LE(std::fabs(out[c][t]), ceiling) << "block " << b << " frame " << t;
+                }
+            }
+        activeBlocks += bypassAt[b] ? 0 : 1;
+        at += static_cast<size_t>(sizes[b]);
+    }
+    EXPECT_GT(activeBlocks, 5);
 }
 
 TEST_P(AdapterSuite, LatencyChangeIsAnnouncedOnce) {

@@ -25,6 +25,7 @@ struct FakeConfig {
     int32_t tail = 10;
     bool acceptAnyConfig = false;  // otherwise only the configuration above
     bool reverseProcess = false;   // output is the input reversed in time, so in-place buffers corrupt it
+    bool delayProcess = false;     // output is the input delayed by `latency`: a transparent plug-in
     bool requestTimeInfo = false;  // asks for time information inside process
     bool refuseState = false;      // loadState answers false
     static constexpr uint8_t kDefaultState[] = {1, 2, 3, 4, 5};
@@ -130,7 +131,11 @@ public:
     double getTempo() override { return tempo; }
     bool isPlaying() override { return playing; }
     void reset() override {}
-    bool resume() override { return resumed = true; }
+    bool resume() override {
+        delayLines.clear();  // a resumed plug-in starts from silence, as the limiter does
+        delayPosition = 0;
+        return resumed = true;
+    }
     bool isResumed() override { return resumed; }
     void suspend() override { resumed = false; }
     void addMidiEvents(const MidiEvent* events, int32_t count) override {
@@ -147,6 +152,10 @@ public:
         processCalls.push_back(call);
         if (config.requestTimeInfo)
             lastTimeResult = callCallback(CALLBACK_TIME_INFO, "", &lastTime, sizeof lastTime, EXT_WRITE);
+        if (config.delayProcess) {
+            delayInto(inputs, outputs, frames);
+            return;
+        }
         // Output j = input j (or 0.5 when there is no such input), reversed in time when asked.
         for (int32_t j = 0; j < getOutputCount(); ++j)
             for (int32_t k = 0; k < frames; ++k) {
@@ -217,6 +226,23 @@ public:
         if (buses) *buses = cfgBuses;
     }
     const char* getInfo(const char*) override { return nullptr; }
+
+    // Output j = input j as it was `latency` samples earlier (silence before), kept across blocks.
+    void delayInto(float** inputs, float** outputs, int32_t frames) {
+        const size_t length = static_cast<size_t>(config.latency > 0 ? config.latency : 1);
+        delayLines.resize(static_cast<size_t>(getOutputCount()), std::vector<float>(length, 0.0f));
+        for (int32_t k = 0; k < frames; ++k) {
+            for (int32_t j = 0; j < getOutputCount(); ++j) {
+                std::vector<float>& line = delayLines[static_cast<size_t>(j)];
+                const float x = j < getInputCount() ? inputs[j][k] : 0.0f;
+                outputs[j][k] = config.latency > 0 ? line[delayPosition] : x;
+                line[delayPosition] = x;
+            }
+            delayPosition = (delayPosition + 1) % length;
+        }
+    }
+    std::vector<std::vector<float>> delayLines;
+    size_t delayPosition = 0;
     bool supportsMethodQuery() override { return false; }
     PluginMethod getMethod(const char*, const char*) override { return PluginMethod{}; }
 };

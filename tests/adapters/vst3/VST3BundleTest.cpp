@@ -433,7 +433,8 @@ TEST(Vst3Bundle, ProcessingEqualsTheDirectPlugin) {
     for (size_t i = 0; i < 74; ++i) ASSERT_EQ(o0[i], 0.0f) << i;
 }
 
-TEST(Vst3Bundle, BypassIsAnExactCopyEvenInPlace) {
+// The bundle's bypass keeps time with its latency: the input comes out 64 samples later.
+TEST(Vst3Bundle, BypassIsTheInputDelayedByTheLatencyEvenInPlace) {
     Loaded l;
     ASSERT_TRUE(l.module);
     HostApplication host;
@@ -449,8 +450,13 @@ TEST(Vst3Bundle, BypassIsAnExactCopyEvenInPlace) {
     std::vector<float> l1 = l0, r1 = r0;
     float* io[] = {l1.data(), r1.data()};
     ASSERT_EQ(p->process(io, 2, io, 2, 512, &changes), kResultOk);
-    EXPECT_EQ(l1, l0);
-    EXPECT_EQ(r1, r0);
+    const auto delayed = [](const std::vector<float>& x) {
+        std::vector<float> d(x.size(), 0.0f);
+        std::copy(x.begin(), x.end() - 64, d.begin() + 64);
+        return d;
+    };
+    EXPECT_EQ(l1, delayed(l0));
+    EXPECT_EQ(r1, delayed(r0));
     EXPECT_EQ(p->controller()->getParamNormalized(bypass), 1.0);
 }
 
@@ -574,7 +580,9 @@ TEST(Vst3Bundle, HostRulesForCallOrderBusesAndSetup) {
         ASSERT_EQ(c->getParameterInfo(i, &info), kResultOk);
         EXPECT_LT(info.id, 0x80000000u);
         EXPECT_TRUE(ids.insert(info.id).second) << "duplicate id " << info.id;
-        EXPECT_GE(info.stepCount, 0);
+        // Switches (the bypass, A.Release) are toggles; the rest continuous.
+        const std::string title = narrow(info.title);
+        EXPECT_EQ(info.stepCount, title == "Bypass" || title == "A.Release" ? 1 : 0) << title;
         EXPECT_FALSE(narrow(info.title).empty());
         EXPECT_GE(info.defaultNormalizedValue, 0.0);
         EXPECT_LE(info.defaultNormalizedValue, 1.0);

@@ -35,6 +35,17 @@ void writeInput(const fs::path& path, int channels, int format) {
     sf_close(f);
 }
 
+// The samples of a WAV file as floats, interleaved.
+std::vector<float> readSamples(const fs::path& path) {
+    SF_INFO info{};
+    SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
+    if (f == nullptr) return {};
+    std::vector<float> samples(static_cast<size_t>(info.frames * info.channels));
+    sf_readf_float(f, samples.data(), info.frames);
+    sf_close(f);
+    return samples;
+}
+
 class HostThroughVst3 : public testing::Test {
 protected:
     void SetUp() override {
@@ -112,6 +123,24 @@ TEST_F(HostThroughVst3, StateSavedAndLoadedThroughTheComponent) {
                 << loader << " " << file;
         }
     EXPECT_FALSE(fs::exists(dir_ / "x.wav"));
+}
+
+// The host compensates the latency, and the bypass keeps time with it: the file is the input.
+TEST_F(HostThroughVst3, BypassedRenderEqualsTheInput) {
+    for (int format : {SF_FORMAT_FLOAT, SF_FORMAT_PCM_16}) {
+        writeInput(dir_ / "in.wav", 1, format);
+        const std::string as = format == SF_FORMAT_FLOAT ? "" : " --format pcm16";
+        HostRun r = runHost(dir_, "--bypass --block 100 in.wav out.wav Threshold=-20dB" + as);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find("  bypass:      on\n"), std::string::npos) << r.out;
+        const std::vector<float> in = readSamples(dir_ / "in.wav");
+        ASSERT_EQ(in.size(), 6000u);
+        EXPECT_EQ(readSamples(dir_ / "out.wav"), in);
+    }
+    HostRun t = runHost(dir_, "--loader toolkit --bypass in.wav t.wav");
+    EXPECT_EQ(t.status, 1);
+    EXPECT_EQ(t.err, "vexo-host: the toolkit loader has no bypass (use --loader vst3)\n");
+    EXPECT_FALSE(fs::exists(dir_ / "t.wav"));
 }
 
 TEST_F(HostThroughVst3, BundleIsChosenWithPlugin) {
