@@ -2,32 +2,11 @@
 // around process calls that keep to the announced block size.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <vector>
 
+#include "../../support/AllocationCounter.h"
 #include "VST3WrapperEffect.h"
 #include "vst3host/HostObjects.h"
-
-// This file replaces the global allocation functions with malloc and free underneath, which GCC
-// takes for a new/free mismatch.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-namespace {
-std::atomic<long> gAllocations{0};
-}
-
-void* operator new(std::size_t size) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -54,7 +33,7 @@ TEST(Vst3AudioPath, ProcessAllocatesNothingInOrOutOfBypass) {
     data.symbolicSampleSize = kSample32;
     data.numInputs = data.numOutputs = 1;
 
-    const long before = gAllocations.load();
+    const long before = vexo::test::allocationCount();
     vexo::vst3host::ParameterChanges* queues[] = {&threshold, &on, nullptr, &off, nullptr};
     for (int round = 0; round < 20; ++round)
         for (vexo::vst3host::ParameterChanges* q : queues) {
@@ -65,7 +44,7 @@ TEST(Vst3AudioPath, ProcessAllocatesNothingInOrOutOfBypass) {
             ASSERT_EQ(fx->process(&data), kResultOk);
             inBus.numChannels = round % 4 == 0 ? 1 : 2;  // a mono host input too
         }
-    EXPECT_EQ(gAllocations.load() - before, 0);
+    EXPECT_EQ(vexo::test::allocationCount() - before, 0);
     fx->setActive(false);
     fx->terminate();
     fx->release();
