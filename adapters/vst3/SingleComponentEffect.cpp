@@ -24,6 +24,36 @@ AudioBus makeAudioBus(const char* name, SpeakerArrangement arrangement, BusType 
     return bus;
 }
 
+// The bus at index, or null when there is none (a bad direction or index).
+template <class Bus>
+Bus* busAt(std::vector<Bus>* buses, int32 index) {
+    if (buses == nullptr || index < 0 || index >= static_cast<int32>(buses->size())) return nullptr;
+    return &(*buses)[static_cast<std::size_t>(index)];
+}
+
+int32 channelsOf(const AudioBus& b) { return arrangementChannels(b.arrangement); }
+int32 channelsOf(const EventBus& b) { return b.channelCount; }
+
+template <class Bus>
+tresult describeBus(const Bus* b, MediaType type, BusDirection dir, BusInfo* info) {
+    if (b == nullptr) return kInvalidArgument;
+    std::memset(info, 0, sizeof(BusInfo));
+    info->mediaType = type;
+    info->direction = dir;
+    info->channelCount = channelsOf(*b);
+    std::memcpy(info->name, b->name, sizeof(String128));
+    info->busType = b->busType;
+    info->flags = b->flags;
+    return kResultTrue;
+}
+
+template <class Bus>
+tresult activate(Bus* b, TBool state) {
+    if (b == nullptr) return kInvalidArgument;
+    b->active = state != 0;
+    return kResultTrue;
+}
+
 }  // namespace
 
 SingleComponentEffect::SingleComponentEffect() = default;
@@ -106,52 +136,17 @@ int32 SingleComponentEffect::getBusCount(MediaType type, BusDirection dir) {
 }
 
 tresult SingleComponentEffect::getBusInfo(MediaType type, BusDirection dir, int32 index, BusInfo* bus) {
-    if (bus == nullptr || index < 0) return kInvalidArgument;
-    if (type == kAudio) {
-        auto* buses = audioBuses(dir);
-        if (buses == nullptr || index >= static_cast<int32>(buses->size())) return kInvalidArgument;
-        const AudioBus& b = (*buses)[index];
-        std::memset(bus, 0, sizeof(BusInfo));
-        bus->mediaType = kAudio;
-        bus->direction = dir;
-        bus->channelCount = arrangementChannels(b.arrangement);
-        std::memcpy(bus->name, b.name, sizeof(String128));
-        bus->busType = b.busType;
-        bus->flags = b.flags;
-        return kResultTrue;
-    }
-    if (type == kEvent) {
-        auto* buses = eventBuses(dir);
-        if (buses == nullptr || index >= static_cast<int32>(buses->size())) return kInvalidArgument;
-        const EventBus& b = (*buses)[index];
-        std::memset(bus, 0, sizeof(BusInfo));
-        bus->mediaType = kEvent;
-        bus->direction = dir;
-        bus->channelCount = b.channelCount;
-        std::memcpy(bus->name, b.name, sizeof(String128));
-        bus->busType = b.busType;
-        bus->flags = b.flags;
-        return kResultTrue;
-    }
+    if (bus == nullptr) return kInvalidArgument;
+    if (type == kAudio) return describeBus(busAt(audioBuses(dir), index), kAudio, dir, bus);
+    if (type == kEvent) return describeBus(busAt(eventBuses(dir), index), kEvent, dir, bus);
     return kInvalidArgument;
 }
 
 tresult SingleComponentEffect::getRoutingInfo(RoutingInfo*, RoutingInfo*) { return kNotImplemented; }
 
 tresult SingleComponentEffect::activateBus(MediaType type, BusDirection dir, int32 index, TBool state) {
-    if (index < 0) return kInvalidArgument;
-    if (type == kAudio) {
-        auto* buses = audioBuses(dir);
-        if (buses == nullptr || index >= static_cast<int32>(buses->size())) return kInvalidArgument;
-        (*buses)[index].active = state != 0;
-        return kResultTrue;
-    }
-    if (type == kEvent) {
-        auto* buses = eventBuses(dir);
-        if (buses == nullptr || index >= static_cast<int32>(buses->size())) return kInvalidArgument;
-        (*buses)[index].active = state != 0;
-        return kResultTrue;
-    }
+    if (type == kAudio) return activate(busAt(audioBuses(dir), index), state);
+    if (type == kEvent) return activate(busAt(eventBuses(dir), index), state);
     return kInvalidArgument;
 }
 
