@@ -6,11 +6,6 @@
 
 namespace vexo::adapters {
 
-namespace {
-// What getParameterText may write, terminator included.
-constexpr std::size_t kParameterTextSize = 256;
-}  // namespace
-
 const char* parameterTitle(PluginInterface& plugin, int32_t index, char (&fallback)[kParameterTitleSize]) {
     const char* title = plugin.getParameterName(index);
     if (title != nullptr && title[0] != 0) return title;

@@ -1,7 +1,7 @@
 // The audio path allocates nothing: global operator new is counted around process calls.
 #include <gtest/gtest.h>
 
-#include "../support/AllocationCounter.h"
+#include "AllocationCounter.h"
 #include "TestSupport.h"
 
 using namespace vexo;

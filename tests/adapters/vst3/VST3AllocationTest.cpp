@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "../../support/AllocationCounter.h"
+#include "AllocationCounter.h"
 #include "VST3WrapperEffect.h"
 #include "vst3host/HostObjects.h"
 

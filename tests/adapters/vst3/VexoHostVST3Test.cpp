@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "../../support/HostRunner.h"
+#include "HostRunner.h"
 
 namespace fs = std::filesystem;
 using vexo::test::fileBytes;
