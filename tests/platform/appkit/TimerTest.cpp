@@ -145,6 +145,29 @@ TEST_F(TimerTest, ViewTicksWhileInAWindowAndDeallocsAfterLeavingIt) {
     window->close();
 }
 
+// The ownership steps of the editor's view layer: made and autoreleased inside a pool, kept by
+// the parent and by one retain of the owner; removed and released on detach.
+TEST_F(TimerTest, AttachedViewDeallocsOnceAfterDetach) {
+    int deallocs = 0;
+    NSWindow* window = makeWindow(100, 100);
+    auto* attachPool = new NSAutoreleasePool();
+    auto* view = new TickingView(&deallocs);
+    view->initWithFrame(NSMakeRect(0, 0, 10, 10));
+    view->autorelease();
+    window->contentView()->addSubview(view);
+    attachPool->release();
+    view->retain();  // the owner's reference
+    runFor(0.02);
+    EXPECT_EQ(view->ticks, 1);
+    auto* detachPool = new NSAutoreleasePool();
+    view->removeFromSuperview();
+    EXPECT_EQ(deallocs, 0);
+    view->release();
+    detachPool->release();
+    EXPECT_EQ(deallocs, 1);
+    window->close();
+}
+
 }  // namespace
 
 TEST(TimerRealClock, FiresWithoutATestClock) {

@@ -14,12 +14,12 @@ public:
     static NSApplication* sharedApplication();
 
     // The event being dispatched by sendEvent, else the last one dispatched; NULL before any.
-    NSEvent* currentEvent();
+    virtual NSEvent* currentEvent();
     // Sends the event to its window (by window number) with currentEvent set to it.
-    void sendEvent(NSEvent* event);
-    NSWindow* keyWindow() const { return key; }
-    NSWindow* windowWithWindowNumber(NSInteger windowNumber) const;
-    const std::vector<NSWindow*>& windows() const { return windowList; }
+    virtual void sendEvent(NSEvent* event);
+    virtual NSWindow* keyWindow() const { return key; }
+    virtual NSWindow* windowWithWindowNumber(NSInteger windowNumber) const;
+    virtual const std::vector<NSWindow*>& windows() const { return windowList; }
 
     NSUInteger standinLoadCount() const { return loads; }
     // What currentEvent answers from now on (a copy; NULL for none), for tests that simulate

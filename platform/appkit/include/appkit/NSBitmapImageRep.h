@@ -28,19 +28,19 @@ public:
     // released the object, for what is not modelled or not consistent: a size below 1, other
     // than 8 bits per sample, planar data, floating-point samples, an unknown colour space, a
     // sample count that does not fit it, or a row or pixel size too small for the samples.
-    NSBitmapImageRep* initWithBitmapDataPlanes(unsigned char** planes, NSInteger pixelsWide,
-                                               NSInteger pixelsHigh, NSInteger bitsPerSample,
-                                               NSInteger samplesPerPixel, BOOL hasAlpha, BOOL isPlanar,
-                                               const NSColorSpaceName& colorSpaceName,
-                                               NSBitmapFormat bitmapFormat, NSInteger bytesPerRow,
-                                               NSInteger bitsPerPixel);
-    unsigned char* bitmapData() const { return data; }
-    NSInteger bytesPerRow() const { return rowBytes; }
-    NSInteger bitsPerPixel() const { return pixelBits; }
-    NSInteger samplesPerPixel() const { return samples; }
-    BOOL isPlanar() const { return NO; }
-    NSBitmapFormat bitmapFormat() const { return format; }
-    const NSColorSpaceName& colorSpaceName() const { return spaceName; }
+    virtual NSBitmapImageRep* initWithBitmapDataPlanes(unsigned char** planes, NSInteger pixelsWide,
+                                                       NSInteger pixelsHigh, NSInteger bitsPerSample,
+                                                       NSInteger samplesPerPixel, BOOL hasAlpha,
+                                                       BOOL isPlanar, const NSColorSpaceName& colorSpaceName,
+                                                       NSBitmapFormat bitmapFormat, NSInteger bytesPerRow,
+                                                       NSInteger bitsPerPixel);
+    virtual unsigned char* bitmapData() const { return data; }
+    virtual NSInteger bytesPerRow() const { return rowBytes; }
+    virtual NSInteger bitsPerPixel() const { return pixelBits; }
+    virtual NSInteger samplesPerPixel() const { return samples; }
+    virtual BOOL isPlanar() const { return NO; }
+    virtual NSBitmapFormat bitmapFormat() const { return format; }
+    virtual const NSColorSpaceName& colorSpaceName() const { return spaceName; }
     void dealloc() override;
 
 private:

@@ -7,10 +7,10 @@
 class NSCursor : public NSObject {
 public:
     // Retains the image.
-    NSCursor* initWithImage(NSImage* image, NSPoint hotSpot);
-    void set();
-    NSImage* image() const { return cursorImage; }
-    NSPoint hotSpot() const { return spot; }
+    virtual NSCursor* initWithImage(NSImage* image, NSPoint hotSpot);
+    virtual void set();
+    virtual NSImage* image() const { return cursorImage; }
+    virtual NSPoint hotSpot() const { return spot; }
     static NSCursor* currentCursor();
     void dealloc() override;
 

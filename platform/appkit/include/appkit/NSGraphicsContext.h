@@ -16,10 +16,10 @@ public:
     static void restoreGraphicsState();
 
     // The CGContextRef, untyped as in AppKit's older interface.
-    void* graphicsPort() const { return context; }
-    CGContextRef CGContext() const { return context; }
-    BOOL isFlipped() const { return flipped ? YES : NO; }
-    void flushGraphics() { CGContextFlush(context); }
+    virtual void* graphicsPort() const { return context; }
+    virtual CGContextRef CGContext() const { return context; }
+    virtual BOOL isFlipped() const { return flipped ? YES : NO; }
+    virtual void flushGraphics() { CGContextFlush(context); }
 
     void dealloc() override;
 

@@ -5,12 +5,12 @@
 
 class NSImageRep : public NSObject {
 public:
-    NSSize size() const { return repSize; }
-    void setSize(NSSize size) { repSize = size; }
-    NSInteger pixelsWide() const { return wide; }
-    NSInteger pixelsHigh() const { return high; }
-    NSInteger bitsPerSample() const { return sampleBits; }
-    BOOL hasAlpha() const { return alpha ? YES : NO; }
+    virtual NSSize size() const { return repSize; }
+    virtual void setSize(NSSize size) { repSize = size; }
+    virtual NSInteger pixelsWide() const { return wide; }
+    virtual NSInteger pixelsHigh() const { return high; }
+    virtual NSInteger bitsPerSample() const { return sampleBits; }
+    virtual BOOL hasAlpha() const { return alpha ? YES : NO; }
 
 protected:
     NSSize repSize{0, 0};
@@ -20,13 +20,13 @@ protected:
 
 class NSImage : public NSObject {
 public:
-    NSImage* initWithSize(NSSize size);
-    NSSize size() const { return imageSize; }
-    void setSize(NSSize size) { imageSize = size; }
+    virtual NSImage* initWithSize(NSSize size);
+    virtual NSSize size() const { return imageSize; }
+    virtual void setSize(NSSize size) { imageSize = size; }
     // Representations are retained until removed or until the image deallocates.
-    void addRepresentation(NSImageRep* rep);
-    void removeRepresentation(NSImageRep* rep);
-    const std::vector<NSImageRep*>& representations() const { return reps; }
+    virtual void addRepresentation(NSImageRep* rep);
+    virtual void removeRepresentation(NSImageRep* rep);
+    virtual const std::vector<NSImageRep*>& representations() const { return reps; }
     void dealloc() override;
 
 private:

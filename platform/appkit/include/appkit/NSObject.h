@@ -4,6 +4,11 @@
 // Objects start with a retain count of 1 (alloc + init). The last release calls dealloc; a
 // subclass's dealloc releases what it owns and ends by calling its base class's dealloc, and
 // NSObject::dealloc frees the object. Retain and release are atomic, as they are on the Mac.
+//
+// Selectors are virtual member functions of the same name (multi-part selectors take the first
+// keyword, plus the second where two would collide: convertPointFromView). A message to nil does
+// nothing in Objective-C; here the caller checks the pointer (a view's window() is NULL until the
+// view is in a window).
 #pragma once
 
 #include "appkit/NSString.h"
@@ -17,13 +22,13 @@ public:
     NSObject(const NSObject&) = delete;
     NSObject& operator=(const NSObject&) = delete;
 
-    NSObject* init() { return this; }
-    NSObject* retain();
-    void release();
+    virtual NSObject* init() { return this; }
+    virtual NSObject* retain();
+    virtual void release();
     // Hands one reference to the innermost autorelease pool of this thread. Without a pool the
     // object leaks (Foundation logs the same complaint).
-    NSObject* autorelease();
-    NSUInteger retainCount() const { return refs.load(std::memory_order_acquire); }
+    virtual NSObject* autorelease();
+    virtual NSUInteger retainCount() const { return refs.load(std::memory_order_acquire); }
 
     virtual void dealloc();
 
@@ -57,8 +62,8 @@ T* objc_autorelease(T* object) {
 class NSAutoreleasePool : public NSObject {
 public:
     NSAutoreleasePool();
-    void addObject(NSObject* object);
-    void drain() { release(); }
+    virtual void addObject(NSObject* object);
+    virtual void drain() { release(); }
     void dealloc() override;
 
 private:

@@ -9,8 +9,8 @@
 class NSResponder : public NSObject {
 public:
     // Not retained, as in AppKit.
-    NSResponder* nextResponder() const { return next; }
-    void setNextResponder(NSResponder* responder) { next = responder; }
+    virtual NSResponder* nextResponder() const { return next; }
+    virtual void setNextResponder(NSResponder* responder) { next = responder; }
 
     virtual BOOL acceptsFirstResponder() const { return NO; }
     virtual BOOL becomeFirstResponder() { return YES; }

@@ -5,7 +5,8 @@
 // that date in time order, each inside its own autorelease pool, and after each firing on the
 // main run loop redraws the windows that need it, as AppKit does at the end of a loop pass.
 // With a test clock installed, waiting for the next timer moves the clock to its fire date, so
-// one simulated second of run-loop time takes no real time.
+// one simulated second of run-loop time takes no real time. A run loop without timers returns
+// at once (AppKit's does the same without input sources).
 #pragma once
 
 #include "appkit/NSDate.h"
@@ -26,13 +27,13 @@ public:
 
     // The run loop retains the timer until the timer is invalidated. A timer added in the
     // common modes fires in every mode.
-    void addTimer(NSTimer* timer, const NSRunLoopMode& mode);
-    void runUntilDate(const NSDate& limit);
+    virtual void addTimer(NSTimer* timer, const NSRunLoopMode& mode);
+    virtual void runUntilDate(const NSDate& limit);
     // Fires the timers of the mode that fall due up to the date; YES when any fired (AppKit
     // returns after one input source instead; timers are the only sources here).
-    BOOL runMode(const NSRunLoopMode& mode, const NSDate& limit);
+    virtual BOOL runMode(const NSRunLoopMode& mode, const NSDate& limit);
     // The mode being run, or an empty string outside runUntilDate/runMode.
-    NSRunLoopMode currentMode() const { return mode; }
+    virtual NSRunLoopMode currentMode() const { return mode; }
 
     // Timers scheduled here and still valid (a stand-in check for tests).
     NSUInteger standinTimerCount() const;

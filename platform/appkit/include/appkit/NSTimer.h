@@ -41,13 +41,13 @@ public:
 
     // Sends the action now; a non-repeating timer is then invalidated, a repeating one keeps
     // its schedule.
-    void fire();
-    void invalidate();
-    BOOL isValid() const { return valid ? YES : NO; }
-    NSDate fireDate() const { return nextFire; }
-    void setFireDate(const NSDate& date) { nextFire = date; }
-    NSTimeInterval timeInterval() const { return repeating ? interval : 0; }
-    NSObject* userInfo() const { return info; }
+    virtual void fire();
+    virtual void invalidate();
+    virtual BOOL isValid() const { return valid ? YES : NO; }
+    virtual NSDate fireDate() const { return nextFire; }
+    virtual void setFireDate(const NSDate& date) { nextFire = date; }
+    virtual NSTimeInterval timeInterval() const { return repeating ? interval : 0; }
+    virtual NSObject* userInfo() const { return info; }
 
     void dealloc() override;
 

@@ -23,12 +23,12 @@ class NSTrackingArea : public NSObject {
 public:
     // The owner is not retained (it usually owns the view that holds the area). userInfo is
     // retained.
-    NSTrackingArea* initWithRect(NSRect rect, NSTrackingAreaOptions options, NSObject* owner,
-                                 NSObject* userInfo);
-    NSRect rect() const { return area; }
-    NSTrackingAreaOptions options() const { return opts; }
-    NSObject* owner() const { return ownerObject; }
-    NSObject* userInfo() const { return info; }
+    virtual NSTrackingArea* initWithRect(NSRect rect, NSTrackingAreaOptions options, NSObject* owner,
+                                         NSObject* userInfo);
+    virtual NSRect rect() const { return area; }
+    virtual NSTrackingAreaOptions options() const { return opts; }
+    virtual NSObject* owner() const { return ownerObject; }
+    virtual NSObject* userInfo() const { return info; }
     void dealloc() override;
 
 private:

@@ -25,10 +25,10 @@ public:
     // Leaves the window (the first responder and the window's mouse tracking forget the
     // subtree), leaves the superview and releases the view, which may deallocate it.
     virtual void removeFromSuperview();
-    NSView* superview() const { return parent; }
-    const std::vector<NSView*>& subviews() const { return children; }
-    NSWindow* window() const { return owningWindow; }
-    BOOL isDescendantOf(const NSView* view) const;
+    virtual NSView* superview() const { return parent; }
+    virtual const std::vector<NSView*>& subviews() const { return children; }
+    virtual NSWindow* window() const { return owningWindow; }
+    virtual BOOL isDescendantOf(const NSView* view) const;
 
     // Sent to every view of a subtree that changes window, before and after the change.
     virtual void viewWillMoveToWindow(NSWindow* newWindow);
@@ -36,42 +36,42 @@ public:
     virtual void viewWillMoveToSuperview(NSView* newSuperview);
     virtual void viewDidMoveToSuperview();
 
-    NSRect frame() const { return frameRect; }
-    NSRect bounds() const { return NSRect{boundsOrigin, frameRect.size}; }
+    virtual NSRect frame() const { return frameRect; }
+    virtual NSRect bounds() const { return NSRect{boundsOrigin, frameRect.size}; }
     virtual void setFrame(NSRect frame);
     virtual void setFrameSize(NSSize size);
     virtual void setFrameOrigin(NSPoint origin);
-    void setBoundsOrigin(NSPoint origin);
+    virtual void setBoundsOrigin(NSPoint origin);
     virtual BOOL isFlipped() const { return NO; }
     virtual BOOL isOpaque() const { return NO; }
     // The bounds clipped by every superview.
-    NSRect visibleRect() const;
+    virtual NSRect visibleRect() const;
 
     // view NULL means the window's base coordinate system.
-    NSPoint convertPointFromView(NSPoint point, const NSView* view) const;
-    NSPoint convertPointToView(NSPoint point, const NSView* view) const;
-    NSRect convertRectFromView(NSRect rect, const NSView* view) const;
-    NSRect convertRectToView(NSRect rect, const NSView* view) const;
+    virtual NSPoint convertPointFromView(NSPoint point, const NSView* view) const;
+    virtual NSPoint convertPointToView(NSPoint point, const NSView* view) const;
+    virtual NSRect convertRectFromView(NSRect rect, const NSView* view) const;
+    virtual NSRect convertRectToView(NSRect rect, const NSView* view) const;
     // The deepest visible view under a point given in the superview's coordinates, or NULL.
     virtual NSView* hitTest(NSPoint point);
 
     // YES also tells the window that it has something to redraw.
     virtual void setNeedsDisplay(BOOL flag);
-    BOOL needsDisplay() const { return dirty ? YES : NO; }
+    virtual BOOL needsDisplay() const { return dirty ? YES : NO; }
     // Called by the window's display with the current NSGraphicsContext set up for this view.
     virtual void drawRect(NSRect dirtyRect);
     virtual void setHidden(BOOL flag);
-    BOOL isHidden() const { return hidden ? YES : NO; }
-    void setPostsFrameChangedNotifications(BOOL flag) { postsFrameChanges = flag != NO; }
-    BOOL postsFrameChangedNotifications() const { return postsFrameChanges ? YES : NO; }
+    virtual BOOL isHidden() const { return hidden ? YES : NO; }
+    virtual void setPostsFrameChangedNotifications(BOOL flag) { postsFrameChanges = flag != NO; }
+    virtual BOOL postsFrameChangedNotifications() const { return postsFrameChanges ? YES : NO; }
 
     virtual BOOL acceptsFirstMouse(NSEvent* event);
     virtual BOOL mouseDownCanMoveWindow() const { return isOpaque() ? NO : YES; }
 
     // Areas are retained until removed or until the view deallocates.
-    void addTrackingArea(NSTrackingArea* area);
-    void removeTrackingArea(NSTrackingArea* area);
-    const std::vector<NSTrackingArea*>& trackingAreas() const { return areas; }
+    virtual void addTrackingArea(NSTrackingArea* area);
+    virtual void removeTrackingArea(NSTrackingArea* area);
+    virtual const std::vector<NSTrackingArea*>& trackingAreas() const { return areas; }
 
 private:
     friend class NSWindow;

@@ -44,35 +44,35 @@ public:
                                           NSBackingStoreType backing, BOOL defer);
     void dealloc() override;
 
-    NSView* contentView() const { return content; }
-    void setContentView(NSView* view);
-    NSRect frame() const { return contentFrame; }
-    NSInteger windowNumber() const { return number; }
-    CGFloat backingScaleFactor() const { return 1.0; }
+    virtual NSView* contentView() const { return content; }
+    virtual void setContentView(NSView* view);
+    virtual NSRect frame() const { return contentFrame; }
+    virtual NSInteger windowNumber() const { return number; }
+    virtual CGFloat backingScaleFactor() const { return 1.0; }
 
-    void makeKeyAndOrderFront(NSObject* sender);
-    void orderOut(NSObject* sender);
-    BOOL isKeyWindow() const;
-    BOOL isVisible() const { return visible ? YES : NO; }
+    virtual void makeKeyAndOrderFront(NSObject* sender);
+    virtual void orderOut(NSObject* sender);
+    virtual BOOL isKeyWindow() const;
+    virtual BOOL isVisible() const { return visible ? YES : NO; }
     // Resigns the current first responder (refused: NO), then asks the new one to become it;
     // NULL, or a responder that refuses, leaves the window itself first responder.
-    BOOL makeFirstResponder(NSResponder* responder);
-    NSResponder* firstResponder() const { return first; }
-    void setAcceptsMouseMovedEvents(BOOL flag) { mouseMoved = flag != NO; }
-    BOOL acceptsMouseMovedEvents() const { return mouseMoved ? YES : NO; }
+    virtual BOOL makeFirstResponder(NSResponder* responder);
+    virtual NSResponder* firstResponder() const { return first; }
+    virtual void setAcceptsMouseMovedEvents(BOOL flag) { mouseMoved = flag != NO; }
+    virtual BOOL acceptsMouseMovedEvents() const { return mouseMoved ? YES : NO; }
 
-    void display();
+    virtual void display();
     // Displays when a view has asked for it (setNeedsDisplay:).
-    void displayIfNeeded();
-    BOOL viewsNeedDisplay() const { return needsDisplay ? YES : NO; }
-    void setViewsNeedDisplay(BOOL flag) { needsDisplay = flag != NO; }
+    virtual void displayIfNeeded();
+    virtual BOOL viewsNeedDisplay() const { return needsDisplay ? YES : NO; }
+    virtual void setViewsNeedDisplay(BOOL flag) { needsDisplay = flag != NO; }
 
     virtual void sendEvent(NSEvent* event);
 
     // Orders the window out and, when it is released when closed (the default), releases it.
-    void close();
-    void setReleasedWhenClosed(BOOL flag) { releasedWhenClosed = flag != NO; }
-    BOOL isReleasedWhenClosed() const { return releasedWhenClosed ? YES : NO; }
+    virtual void close();
+    virtual void setReleasedWhenClosed(BOOL flag) { releasedWhenClosed = flag != NO; }
+    virtual BOOL isReleasedWhenClosed() const { return releasedWhenClosed ? YES : NO; }
 
     // The bitmap context over the canvas (stand-in access for the tests' pixel checks).
     CGContextRef standinCanvas() const { return canvas; }
