@@ -26,15 +26,21 @@ VEXO_PASS_ON(flagsChanged)
 VEXO_PASS_ON(cursorUpdate)
 #undef VEXO_PASS_ON
 
-NSEvent NSEvent::mouseEventWithType(NSEventType type, NSPoint location, NSEventModifierFlags flags,
-                                    NSTimeInterval timestamp, NSInteger windowNumber, void* /*context*/,
-                                    NSInteger eventNumber, NSInteger clickCount, float pressure) {
+NSEvent NSEvent::withCommonFields(NSEventType type, NSPoint location, NSEventModifierFlags flags,
+                                  NSTimeInterval timestamp, NSInteger windowNumber) {
     NSEvent e;
     e.eventType = type;
     e.location = location;
     e.flags = flags;
     e.time = timestamp;
     e.window_ = windowNumber;
+    return e;
+}
+
+NSEvent NSEvent::mouseEventWithType(NSEventType type, NSPoint location, NSEventModifierFlags flags,
+                                    NSTimeInterval timestamp, NSInteger windowNumber, void* /*context*/,
+                                    NSInteger eventNumber, NSInteger clickCount, float pressure) {
+    NSEvent e = withCommonFields(type, location, flags, timestamp, windowNumber);
     e.number = eventNumber;
     e.clicks = clickCount;
     e.press = pressure;
@@ -54,12 +60,7 @@ NSEvent NSEvent::keyEventWithType(NSEventType type, NSPoint location, NSEventMod
                                   NSTimeInterval timestamp, NSInteger windowNumber, void* /*context*/,
                                   const NSString& characters, const NSString& charactersIgnoringModifiers,
                                   BOOL isARepeat, unsigned short keyCode) {
-    NSEvent e;
-    e.eventType = type;
-    e.location = location;
-    e.flags = flags;
-    e.time = timestamp;
-    e.window_ = windowNumber;
+    NSEvent e = withCommonFields(type, location, flags, timestamp, windowNumber);
     // A flags-changed event has a key code but no characters.
     if (type != NSEventTypeFlagsChanged) {
         e.chars = characters;
@@ -78,11 +79,7 @@ namespace standin {
 
 NSEvent scrollWheelEvent(NSPoint location, NSInteger windowNumber, CGFloat deltaX, CGFloat deltaY,
                          NSEventModifierFlags flags, BOOL precise) {
-    NSEvent e;
-    e.eventType = NSEventTypeScrollWheel;
-    e.location = location;
-    e.window_ = windowNumber;
-    e.flags = flags;
+    NSEvent e = NSEvent::withCommonFields(NSEventTypeScrollWheel, location, flags, 0, windowNumber);
     e.dx = deltaX;
     e.dy = deltaY;
     e.precise = precise != NO;

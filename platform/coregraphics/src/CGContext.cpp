@@ -33,20 +33,16 @@ CGContextRef CGBitmapContextCreate(void* data, std::size_t width, std::size_t he
     }
     if (bytesPerRow < rowBytes) return nullptr;
 
-    auto* c = new CGContext();
+    std::unique_ptr<std::uint8_t[]> owned;
     if (data == nullptr) {
         std::size_t total = 0;
-        if (__builtin_mul_overflow(bytesPerRow, height, &total)) {
-            delete c;
-            return nullptr;
-        }
-        c->ownedData.reset(new (std::nothrow) std::uint8_t[total]());
-        if (!c->ownedData) {
-            delete c;
-            return nullptr;
-        }
-        data = c->ownedData.get();
+        if (__builtin_mul_overflow(bytesPerRow, height, &total)) return nullptr;
+        owned.reset(new (std::nothrow) std::uint8_t[total]());
+        if (!owned) return nullptr;
+        data = owned.get();
     }
+    auto* c = new CGContext();
+    c->ownedData = std::move(owned);
     c->data = static_cast<std::uint8_t*>(data);
     c->width = width;
     c->height = height;

@@ -143,6 +143,8 @@ public:
     BOOL hasPreciseScrollingDeltas() const { return precise ? YES : NO; }
 
 private:
+    static NSEvent withCommonFields(NSEventType type, NSPoint location, NSEventModifierFlags flags,
+                                    NSTimeInterval timestamp, NSInteger windowNumber);
     friend NSEvent standin::scrollWheelEvent(NSPoint, NSInteger, CGFloat, CGFloat, NSEventModifierFlags,
                                              BOOL);
     friend NSEvent standin::otherMouseEvent(NSEventType, NSPoint, NSInteger, NSInteger, NSEventModifierFlags);
