@@ -1,0 +1,20 @@
+// Umbrella header of the AppKit and Foundation stand-in.
+#pragma once
+
+#include "appkit/Foundation.h"
+#include "appkit/NSString.h"
+#include "appkit/NSObject.h"
+#include "appkit/NSDate.h"
+#include "appkit/NSRunLoop.h"
+#include "appkit/NSTimer.h"
+#include "appkit/NSEvent.h"
+#include "appkit/NSResponder.h"
+#include "appkit/NSTrackingArea.h"
+#include "appkit/NSView.h"
+#include "appkit/NSWindow.h"
+#include "appkit/NSGraphicsContext.h"
+#include "appkit/NSImage.h"
+#include "appkit/NSBitmapImageRep.h"
+#include "appkit/NSCursor.h"
+#include "appkit/NSApplication.h"
+#include "appkit/Standin.h"
