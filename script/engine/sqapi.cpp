@@ -208,7 +208,11 @@ void sq_pushfloat(HSQUIRRELVM v, SQFloat n) { v->Push(SQObjectPtr(n)); }
 void sq_pushuserpointer(HSQUIRRELVM v, SQUserPointer p) { v->Push(SQObjectPtr(p)); }
 
 SQUserPointer sq_newuserdata(HSQUIRRELVM v, SQUnsignedInteger size) {
-    if (size > 0x7FFFFFF0u) size = 0;
+    // A size that cannot be allocated gives null (and a null on the stack), never a smaller block.
+    if (size > sq_getalloclimit()) {
+        v->Push(_null_);
+        return NULL;
+    }
     SQUserData* ud = SQUserData::Create(_ss(v), (SQInteger)size);
     v->Push(SQObjectPtr(ud));
     return ud->_val;
@@ -248,7 +252,7 @@ SQRESULT sq_arrayappend(HSQUIRRELVM v, SQInteger idx) {
     sq_aux_paramscheck(v, 2);
     SQObjectPtr* arr;
     SQ_GETSAFE_OBJ(v, idx, OT_ARRAY, arr);
-    _array(*arr)->Append(v->GetUp(-1));
+    if (!_array(*arr)->Append(v->GetUp(-1))) return sq_throwerror(v, _SC("not enough memory"));
     v->Pop(1);
     return SQ_OK;
 }
@@ -273,8 +277,7 @@ SQRESULT sq_arrayresize(HSQUIRRELVM v, SQInteger idx, SQInteger newsize) {
     SQObjectPtr* arr;
     SQ_GETSAFE_OBJ(v, idx, OT_ARRAY, arr);
     if (newsize >= 0) {
-        if (newsize > (1 << 26)) return sq_throwerror(v, _SC("not enough memory"));
-        _array(*arr)->Resize(newsize);
+        if (!_array(*arr)->Resize(newsize)) return sq_throwerror(v, _SC("not enough memory"));
         return SQ_OK;
     }
     return sq_throwerror(v, _SC("negative size"));
@@ -311,8 +314,10 @@ SQRESULT sq_arrayinsert(HSQUIRRELVM v, SQInteger idx, SQInteger destpos) {
     sq_aux_paramscheck(v, 1);
     SQObjectPtr* arr;
     SQ_GETSAFE_OBJ(v, idx, OT_ARRAY, arr);
-    SQRESULT ret =
-        _array(*arr)->Insert(destpos, v->GetUp(-1)) ? SQ_OK : sq_throwerror(v, _SC("index out of range"));
+    SQRESULT ret = _array(*arr)->Size() >= SQArray::MaxSize() ? sq_throwerror(v, _SC("not enough memory"))
+                   : _array(*arr)->Insert(destpos, v->GetUp(-1))
+                       ? SQ_OK
+                       : sq_throwerror(v, _SC("index out of range"));
     v->Pop();
     return ret;
 }
@@ -615,8 +620,10 @@ SQRESULT sq_newslot(HSQUIRRELVM v, SQInteger idx, SQBool bstatic) {
     if (sq_type(self) == OT_TABLE || sq_type(self) == OT_CLASS) {
         SQObjectPtr& key = v->GetUp(-2);
         if (sq_type(key) == OT_NULL) return sq_throwerror(v, _SC("null is not a valid key"));
-        v->NewSlot(self, key, v->GetUp(-1), bstatic ? true : false);
+        // The key and value are popped either way, so callers' stacks balance.
+        bool ok = v->NewSlot(self, key, v->GetUp(-1), bstatic ? true : false);
         v->Pop(2);
+        if (!ok) return SQ_ERROR;
     }
     return SQ_OK;
 }
@@ -654,13 +661,15 @@ SQRESULT sq_rawset(HSQUIRRELVM v, SQInteger idx) {
     if (sq_type(v->GetUp(-2)) == OT_NULL) return sq_throwerror(v, _SC("null key"));
     switch (sq_type(self)) {
         case OT_TABLE:
-            _table(self)->NewSlot(v->GetUp(-2), v->GetUp(-1));
+        case OT_CLASS: {
+            // A locked class ignores the store, as stock does; only a full container fails.
+            bool ok = sq_type(self) == OT_TABLE
+                          ? _table(self)->NewSlot(v->GetUp(-2), v->GetUp(-1))
+                          : _class(self)->NewSlot(_ss(v), v->GetUp(-2), v->GetUp(-1), false) ||
+                                _class(self)->_locked || !_class(self)->_members;
             v->Pop(2);
-            return SQ_OK;
-        case OT_CLASS:
-            _class(self)->NewSlot(_ss(v), v->GetUp(-2), v->GetUp(-1), false);
-            v->Pop(2);
-            return SQ_OK;
+            return ok ? SQ_OK : sq_throwerror(v, _SC("not enough memory"));
+        }
         case OT_INSTANCE:
             if (_instance(self)->Set(v->GetUp(-2), v->GetUp(-1))) {
                 v->Pop(2);

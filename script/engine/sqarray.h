@@ -29,24 +29,38 @@ public:
     }
     SQInteger Next(const SQObjectPtr& refpos, SQObjectPtr& outkey, SQObjectPtr& outval);
     SQInteger Size() const { return (SQInteger)_values.size(); }
-    void Resize(SQInteger size, SQObjectPtr& fill) {
+    // Most elements one array may hold; growth past it is refused (the caller raises
+    // "not enough memory").
+    static SQInteger MaxSize() {
+        const SQUnsignedInteger room = SQObjectPtrVec::max_size();
+        return room < (SQUnsignedInteger)SQ_MAX_ARRAY_SIZE ? (SQInteger)room : SQ_MAX_ARRAY_SIZE;
+    }
+    bool Resize(SQInteger size, SQObjectPtr& fill) {
+        if (size < 0 || size > MaxSize()) return false;
         _values.resize(size, fill);
         ShrinkIfNeeded();
+        return true;
     }
-    void Resize(SQInteger size) {
+    bool Resize(SQInteger size) {
         SQObjectPtr n;
-        Resize(size, n);
+        return Resize(size, n);
     }
-    void Reserve(SQInteger size) { _values.reserve(size); }
-    void Append(const SQObject& o) { _values.push_back(o); }
-    void Extend(const SQArray* a);
+    // Only a hint: never more than the array may hold.
+    void Reserve(SQInteger size) { _values.reserve(size < MaxSize() ? size : MaxSize()); }
+    bool Append(const SQObject& o) {
+        if (Size() >= MaxSize()) return false;
+        _values.push_back(o);
+        return true;
+    }
+    bool Extend(const SQArray* a);
     SQObjectPtr& Top() { return _values.top(); }
     void Pop() {
         _values.pop_back();
         ShrinkIfNeeded();
     }
+    // False for an index outside 0..Size() or a full array.
     bool Insert(SQInteger idx, const SQObject& val) {
-        if (idx < 0 || idx > (SQInteger)_values.size()) return false;
+        if (idx < 0 || idx > (SQInteger)_values.size() || Size() >= MaxSize()) return false;
         _values.insert(idx, val);
         return true;
     }

@@ -12,7 +12,7 @@
 #include "sqvm.h"
 
 // Containers made by scripts are capped so that a single call cannot ask for gigabytes.
-#define SQ_MAX_SCRIPT_ARRAY (1 << 24)
+#define SQ_MAX_SCRIPT_ARRAY SQArray::MaxSize()
 
 // Large allocations count against the execution budget when one is set (fuzzing).
 static bool Charge(HSQUIRRELVM v, long long units) { return _ss(v)->_opsleft < 0 || v->ChargeBudget(units); }
@@ -352,10 +352,8 @@ static SQInteger array_append(HSQUIRRELVM v) { return sq_arrayappend(v, -2); }
 
 static SQInteger array_extend(HSQUIRRELVM v) {
     SQObjectPtr a = stack_get(v, 1), b = stack_get(v, 2);
-    if ((SQInteger)_array(a)->Size() + _array(b)->Size() > SQ_MAX_SCRIPT_ARRAY)
-        return sq_throwerror(v, _SC("not enough memory"));
     if (!Charge(v, _array(b)->Size() >> 10)) return SQ_ERROR;
-    _array(a)->Extend(_array(b));
+    if (!_array(a)->Extend(_array(b))) return sq_throwerror(v, _SC("not enough memory"));
     return 0;
 }
 
@@ -376,6 +374,7 @@ static SQInteger array_insert(HSQUIRRELVM v) {
     SQObject& o = stack_get(v, 1);
     SQObject& idx = stack_get(v, 2);
     SQObject& val = stack_get(v, 3);
+    if (_array(o)->Size() >= SQArray::MaxSize()) return sq_throwerror(v, _SC("not enough memory"));
     if (!_array(o)->Insert(sq_numtointeger(idx), val)) return sq_throwerror(v, _SC("index out of range"));
     return 0;
 }

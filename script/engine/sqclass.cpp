@@ -56,6 +56,10 @@ void SQClass::Release() {
     sq_delete(self, SQClass);
 }
 
+// A member index lives in the low 24 bits of its entry in _members; one more would collide with
+// the kind bits, and the vector must be able to grow.
+static bool CanAdd(const SQClassMemberVec& v) { return v.size() < SQ_MEMBER_MAX_COUNT && v.can_grow(1); }
+
 bool SQClass::NewSlot(SQSharedState* ss, const SQObjectPtr& key, const SQObjectPtr& val, bool bstatic) {
     SQObjectPtr temp;
     if (_locked || !_members) return false;
@@ -70,9 +74,11 @@ bool SQClass::NewSlot(SQSharedState* ss, const SQObjectPtr& key, const SQObjectP
             _metamethods[mmidx] = val;
         } else {
             if (sq_type(temp) == OT_NULL) {
+                if (!CanAdd(_methods) ||
+                    !_members->NewSlot(key, SQObjectPtr(_make_method_idx(_methods.size()))))
+                    return false;
                 SQClassMember m;
                 m.val = val;
-                _members->NewSlot(key, SQObjectPtr(_make_method_idx(_methods.size())));
                 _methods.push_back(m);
             } else {
                 _methods[_member_idx(temp)].val = val;
@@ -80,9 +86,11 @@ bool SQClass::NewSlot(SQSharedState* ss, const SQObjectPtr& key, const SQObjectP
         }
         return true;
     }
+    if (!CanAdd(_defaultvalues) ||
+        !_members->NewSlot(key, SQObjectPtr(_make_field_idx(_defaultvalues.size()))))
+        return false;
     SQClassMember m;
     m.val = val;
-    _members->NewSlot(key, SQObjectPtr(_make_field_idx(_defaultvalues.size())));
     _defaultvalues.push_back(m);
     return true;
 }

@@ -26,6 +26,7 @@ typedef sqvector<SQClassMember> SQClassMemberVec;
 #define _make_field_idx(i) ((SQInteger)(SQ_MEMBER_TYPE_FIELD | i))
 #define _member_type(o) (_integer(o) & 0xFF000000)
 #define _member_idx(o) (_integer(o) & 0x00FFFFFF)
+#define SQ_MEMBER_MAX_COUNT 0x01000000u
 
 struct SQClass : public SQ_CHAINABLE_OBJ {
     SQClass(SQSharedState* ss, SQClass* base);

@@ -16,3 +16,7 @@
 #define SQ_SUSPEND_FLAG -666
 // Longest string a script may build by concatenation.
 #define SQ_MAX_STRING_LENGTH (1 << 26)
+// Most elements one array may hold (array(), resize(), append(), insert(), extend(), literals).
+#define SQ_MAX_ARRAY_SIZE (1 << 24)
+// Largest block the engine's growable storage asks for at once; it fits a 32-bit signed size.
+#define SQ_MAX_ALLOC_BYTES 0x7FFFFFFFu

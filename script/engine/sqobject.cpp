@@ -1,5 +1,6 @@
 // Object model basics: allocation, reference release, weak references, the collector chain,
 // delegation, type names, strings, arrays, userdata and closures.
+#include <atomic>
 #include <vector>
 
 #include "sqpcheader.h"
@@ -24,6 +25,19 @@ void* sq_realloc(void* p, SQUnsignedInteger, SQUnsignedInteger size) {
     return r;
 }
 void sq_free(void* p, SQUnsignedInteger) { free(p); }
+
+namespace {
+// Process-wide: vectors do not know their VM. Tests lower it before they build anything.
+std::atomic<SQUnsignedInteger> g_alloclimit{SQ_MAX_ALLOC_BYTES};
+const SQUnsignedInteger kMinAllocLimit = 4096;
+}  // namespace
+
+SQUnsignedInteger sq_getalloclimit() { return g_alloclimit.load(std::memory_order_relaxed); }
+void sq_setalloclimit(SQUnsignedInteger bytes) {
+    if (bytes == 0 || bytes > SQ_MAX_ALLOC_BYTES) bytes = SQ_MAX_ALLOC_BYTES;
+    if (bytes < kMinAllocLimit) bytes = kMinAllocLimit;
+    g_alloclimit.store(bytes, std::memory_order_relaxed);
+}
 
 // ---- release ---------------------------------------------------------------
 
@@ -211,14 +225,17 @@ SQArray* SQArray::Clone() {
     return anew;
 }
 
-void SQArray::Extend(const SQArray* a) {
+bool SQArray::Extend(const SQArray* a) {
     SQInteger xlen = a->Size();
+    if (xlen > MaxSize() - Size()) return false;
     if (xlen) {
         // Copy first: `a` may be this array.
         SQObjectPtrVec tmp;
         tmp.copy(a->_values);
-        for (SQInteger i = 0; i < xlen; i++) Append(tmp[i]);
+        _values.reserve(_values.size() + (SQUnsignedInteger)xlen);
+        for (SQInteger i = 0; i < xlen; i++) _values.push_back(tmp[i]);
     }
+    return true;
 }
 
 SQInteger SQArray::Next(const SQObjectPtr& refpos, SQObjectPtr& outkey, SQObjectPtr& outval) {

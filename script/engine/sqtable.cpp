@@ -16,9 +16,17 @@ SQTable::SQTable(SQSharedState* ss, SQInteger nInitialSize) {
     SQ_ADD_TO_CHAIN(&_sharedstate->_gc_chain, this);
 }
 
+SQInteger SQTable::MaxNodes() {
+    SQUnsignedInteger room = sq_getalloclimit() / (SQUnsignedInteger)sizeof(_HashNode);
+    SQInteger n = SQ_MINPOWER2;
+    while ((SQUnsignedInteger)n * 2 <= room && n < (1 << 30)) n <<= 1;
+    return n;
+}
+
 SQTable* SQTable::Create(SQSharedState* ss, SQInteger nInitialSize) {
     if (nInitialSize < 0) nInitialSize = 0;
     if (nInitialSize > (1 << 24)) nInitialSize = 1 << 24;
+    if (nInitialSize > MaxNodes()) nInitialSize = MaxNodes();
     SQTable* newtable = (SQTable*)SQ_MALLOC(sizeof(SQTable));
     new (newtable) SQTable(ss, nInitialSize);
     newtable->_delegate = NULL;
@@ -38,7 +46,9 @@ void SQTable::Release() {
 }
 
 void SQTable::AllocNodes(SQInteger nSize) {
-    _HashNode* nodes = (_HashNode*)SQ_MALLOC(sizeof(_HashNode) * nSize);
+    // NewSlot refuses growth past MaxNodes, so this is never reached with a size that wraps.
+    if (nSize < 0 || nSize > MaxNodes()) throw std::bad_alloc();
+    _HashNode* nodes = (_HashNode*)SQ_MALLOC((SQUnsignedInteger)(sizeof(_HashNode) * (size_t)nSize));
     for (SQInteger i = 0; i < nSize; i++) {
         new (&nodes[i]) _HashNode;
         nodes[i].next = NULL;
@@ -97,8 +107,11 @@ bool SQTable::NewSlot(const SQObjectPtr& key, const SQObjectPtr& val) {
     _HashNode* n = _Get(key, h);
     if (n) {
         n->val = val;
-        return false;
+        return true;
     }
+    // A new key that could make the table double past its largest size is refused before
+    // anything changes (Rehash doubles once three quarters of the nodes are used).
+    if (_usednodes >= _numofnodes - _numofnodes / 4 && _numofnodes * 2 > MaxNodes()) return false;
     _HashNode* mp = &_nodes[h];
     n = mp;
     if (sq_type(mp->key) != OT_NULL) {

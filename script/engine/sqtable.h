@@ -59,8 +59,11 @@ public:
     }
     void Remove(const SQObjectPtr& key);
     bool Set(const SQObjectPtr& key, const SQObjectPtr& val);
-    // Inserts or overwrites; returns true when the key is new.
+    // Inserts or overwrites; false (and nothing changed) when a new key would need more
+    // nodes than a table may have, which callers report as "not enough memory".
     bool NewSlot(const SQObjectPtr& key, const SQObjectPtr& val);
+    // Most nodes a table may have under the allocation limit (a power of two).
+    static SQInteger MaxNodes();
     // Iteration: refpos null starts; returns the next position (-1 at the end).
     SQInteger Next(bool getweakrefs, const SQObjectPtr& refpos, SQObjectPtr& outkey, SQObjectPtr& outval);
     SQInteger CountUsed() const { return _usednodes; }

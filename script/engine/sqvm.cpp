@@ -587,7 +587,10 @@ bool SQVM::NewSlot(const SQObjectPtr& self, const SQObjectPtr& key, const SQObje
                     rawcall = !CallMetaMethod(_table(self), MT_NEWSLOT, 3, res);
                 }
             }
-            if (rawcall) _table(self)->NewSlot(key, val);
+            if (rawcall && !_table(self)->NewSlot(key, val)) {
+                Raise_Error(_SC("not enough memory"));
+                return false;
+            }
             break;
         }
         case OT_INSTANCE: {
@@ -605,6 +608,9 @@ bool SQVM::NewSlot(const SQObjectPtr& self, const SQObjectPtr& key, const SQObje
             if (!_class(self)->NewSlot(_ss(this), key, val, bstatic)) {
                 if (_class(self)->_locked) {
                     Raise_Error(_SC("trying to modify a class that has already been instantiated"));
+                    return false;
+                } else if (_class(self)->_members) {
+                    Raise_Error(_SC("not enough memory"));
                     return false;
                 } else {
                     SQObjectPtr oval = PrintObjVal(key);
@@ -654,6 +660,12 @@ bool SQVM::DeleteSlot(const SQObjectPtr& self, const SQObjectPtr& key, SQObjectP
 
 bool SQVM::CLOSURE_OP(SQObjectPtr& target, SQFunctionProto* func) {
     SQInteger nouters;
+    // A loaded prototype may announce more outer values than a closure can hold.
+    if ((SQUnsignedInteger)func->_noutervalues > SQObjectPtrVec::max_size() ||
+        (SQUnsignedInteger)func->_ndefaultparams > SQObjectPtrVec::max_size()) {
+        Raise_Error(_SC("not enough memory"));
+        return false;
+    }
     SQObjectPtr hold(SQClosure::Create(_ss(this), func));
     SQClosure* closure = _closure(hold);
     if ((nouters = func->_noutervalues)) {
@@ -1244,7 +1256,11 @@ exception_restore:
             }
                 continue;
             case _OP_APPENDARRAY:
-                if (sq_type(SQ_STK(SQ_ARG0)) == OT_ARRAY) _array(SQ_STK(SQ_ARG0))->Append(SQ_COND_LITERAL);
+                if (sq_type(SQ_STK(SQ_ARG0)) == OT_ARRAY &&
+                    !_array(SQ_STK(SQ_ARG0))->Append(SQ_COND_LITERAL)) {
+                    Raise_Error(_SC("not enough memory"));
+                    SQ_THROW();
+                }
                 continue;
             case _OP_GETPARENT: {
                 SQObjectPtr res;
@@ -1458,6 +1474,10 @@ exception_restore:
             }
                 continue;
             case _OP_PUSHTRAP: {
+                if (!_etraps.can_grow(1)) {
+                    Raise_Error(_SC("not enough memory"));
+                    SQ_THROW();
+                }
                 const SQInstruction* _iv = _funcproto(_closure(ci->_closure)->_function)->_instructions;
                 _etraps.push_back(
                     SQExceptionTrap(_top, _stackbase, &_iv[(ci->_ip - _iv) + SQ_ARG1], SQ_ARG0));

@@ -35,6 +35,10 @@ bool SQVM::StartCall(SQClosure* closure, SQInteger target, SQInteger args, SQInt
                 Raise_Error(_SC("wrong number of parameters"));
                 return false;
             }
+            if (!_vargsstack.can_grow((SQUnsignedInteger)(nargs - paramssize))) {
+                Raise_Error(_SC("not enough memory"));
+                return false;
+            }
             for (SQInteger n = 0; n < nargs - paramssize; n++) {
                 _vargsstack.push_back(_stack[stackbase + paramssize + n]);
                 _stack[stackbase + paramssize + n].Null();

@@ -181,7 +181,7 @@ static SQInteger _string_split(HSQUIRRELVM v) {
         if (*p == '\0') break;
         size_t tl = strcspn(p, seps);
         sq_pushstring(v, p, (SQInteger)tl);
-        sq_arrayappend(v, -2);
+        if (SQ_FAILED(sq_arrayappend(v, -2))) return SQ_ERROR;
         p += tl;
     }
     return 1;

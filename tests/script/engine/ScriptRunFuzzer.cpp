@@ -1,5 +1,5 @@
-// libFuzzer target: compiles and runs arbitrary script text under an execution budget;
-// any crash, sanitizer report or leak is a finding.
+// libFuzzer target: compiles and runs arbitrary script text under an execution budget and a
+// lowered allocation limit; any crash, sanitizer report or leak is a finding.
 #include <cstddef>
 #include <cstdint>
 
@@ -11,6 +11,12 @@
 #include "sqstdstring.h"
 
 static void QuietPrint(HSQUIRRELVM, const SQChar*, ...) {}
+
+// A low allocation limit lets growing containers reach "not enough memory" long before RSS.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    sq_setalloclimit(1u << 20);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 64 * 1024) return 0;

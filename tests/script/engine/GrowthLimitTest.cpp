@@ -1,0 +1,144 @@
+// Growth of arrays, tables, classes and the engine's vectors stops at the allocation limit with
+// "not enough memory". The limit is lowered here so that no test needs gigabytes.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <new>
+#include <string>
+
+#include "squirrel.h"
+#include "sqstdstring.h"
+
+#include "sqpcheader.h"
+#include "sqobject.h"
+
+namespace {
+
+constexpr SQUnsignedInteger kLimit = 1u << 20;
+
+class GrowthLimit : public ::testing::Test {
+protected:
+    void SetUp() override {
+        sq_setalloclimit(kLimit);
+        v = sq_open(1024);
+        sq_pushroottable(v);
+        sqstd_register_stringlib(v);
+        sq_pop(v, 1);
+    }
+    void TearDown() override {
+        sq_close(v);
+        sq_setalloclimit(0);
+    }
+    // Runs src; returns its integer result, or "ERR:<message>".
+    std::string Run(const std::string& src) {
+        SQInteger top = sq_gettop(v);
+        std::string r;
+        if (SQ_FAILED(sq_compilebuffer(v, src.c_str(), (SQInteger)src.size(), "t", SQFalse))) {
+            r = "ERR:" + LastError();
+        } else {
+            sq_pushroottable(v);
+            SQInteger n = 0;
+            if (SQ_FAILED(sq_call(v, 1, SQTrue, SQFalse)))
+                r = "ERR:" + LastError();
+            else
+                r = SQ_SUCCEEDED(sq_getinteger(v, -1, &n)) ? std::to_string(n) : "?";
+        }
+        sq_settop(v, top);
+        return r;
+    }
+    std::string LastError() {
+        sq_getlasterror(v);
+        const SQChar* s = "<non-string>";
+        sq_getstring(v, -1, &s);
+        std::string r = s;
+        sq_pop(v, 1);
+        return r;
+    }
+    HSQUIRRELVM v = nullptr;
+};
+
+TEST_F(GrowthLimit, GrowingContainersStopWithTheMemoryError) {
+    // The first case is the reported one: appending forever used to wrap the vector's byte size
+    // once it doubled past 2 GiB and write past a tiny block.
+    const char* scripts[] = {
+        "var a = []; while (true) a.append(1);",
+        "var a = []; while (true) a.push(a);",
+        "var a = [0]; while (true) a.insert(a.len(), 1);",
+        "var a = [0]; while (true) a.extend(a);",
+        "var a = [0]; var n = 1; while (true) { n *= 2; a.resize(n); }",
+        "return array(1 << 20);",
+        "var t = {}\nvar i = 0; while (true) t[i++] := i;",
+        "var t = {}\nvar i = 0; while (true) t.rawset(i++, i);",
+        "class C {}\nvar i = 0; while (true) C[i++] := i;",
+        "var s = \"a,\"; while (s.len() < (1 << 19)) s += s; return split(s, \",\").len();",
+    };
+    for (const char* src : scripts) EXPECT_EQ(Run(src), "ERR:not enough memory") << src;
+    // The VM is still usable, and containers below the limit grow as before.
+    EXPECT_EQ(Run("var a = []; for (var i = 0; i < 1000; i++) a.append(i); return a.len();"), "1000");
+    EXPECT_EQ(Run("var t = {}\nfor (var i = 0; i < 1000; i++) t[i] := i; return t.len();"), "1000");
+}
+
+TEST_F(GrowthLimit, AFullTableStillTakesExistingKeys) {
+    EXPECT_EQ(Run("var t = {}\nvar i = 0; try { while (true) t[i++] := 0; } catch (e) {}\n"
+                  "t[0] = 5; t[1] := 6; return t[0] + t[1];"),
+              "11");
+}
+
+TEST_F(GrowthLimit, ApiCallsReportTheLimit) {
+    const SQInteger top = sq_gettop(v);
+    sq_newarray(v, 0);
+    SQRESULT r = SQ_OK;
+    for (int i = 0; SQ_SUCCEEDED(r) && i < (int)(kLimit / 8); i++) {
+        sq_pushinteger(v, i);
+        r = sq_arrayappend(v, -2);
+    }
+    EXPECT_TRUE(SQ_FAILED(r));
+    EXPECT_EQ(LastError(), "not enough memory");
+    EXPECT_TRUE(SQ_FAILED(sq_arrayresize(v, top + 1, (SQInteger)kLimit)));
+    sq_settop(v, top);
+
+    // A table grows until it is refused; key and value are popped either way.
+    sq_newtable(v);
+    r = SQ_OK;
+    for (int i = 0; SQ_SUCCEEDED(r) && i < (int)(kLimit / 8); i++) {
+        sq_pushinteger(v, i);
+        sq_pushinteger(v, i);
+        r = sq_newslot(v, -3, SQFalse);
+        ASSERT_EQ(sq_gettop(v), top + 1);
+    }
+    EXPECT_TRUE(SQ_FAILED(r));
+    EXPECT_EQ(LastError(), "not enough memory");
+    sq_pushinteger(v, -1);
+    sq_pushinteger(v, 0);
+    EXPECT_TRUE(SQ_FAILED(sq_rawset(v, -3)));
+    EXPECT_EQ(sq_gettop(v), top + 1);
+    sq_settop(v, top);
+
+    // A block that cannot be allocated is null, never a smaller one.
+    EXPECT_EQ(sq_newuserdata(v, kLimit + 1), nullptr);
+    EXPECT_EQ(sq_gettype(v, -1), OT_NULL);
+    EXPECT_NE(sq_newuserdata(v, 64), nullptr);
+    sq_settop(v, top);
+}
+
+TEST(VectorSize, GrowthStopsAtTheLimitInsteadOfWrapping) {
+    sq_setalloclimit(4096);
+    {
+        sqvector<uint64_t> vec;
+        ASSERT_EQ(vec.max_size(), 4096u / 8);
+        for (SQUnsignedInteger i = 0; i < vec.max_size(); i++) vec.push_back(i);
+        // The last doubling stopped at the limit, not past it.
+        EXPECT_EQ(vec.capacity(), vec.max_size());
+        EXPECT_FALSE(vec.can_grow(1));
+        EXPECT_THROW(vec.push_back(0), std::bad_alloc);
+        EXPECT_THROW(vec.resize(vec.max_size() + 1), std::bad_alloc);
+        EXPECT_EQ(vec.size(), vec.max_size());
+        EXPECT_EQ(vec.back(), vec.max_size() - 1);
+    }
+    // By default every size the vector may reach fits the allocator's 32-bit size.
+    sq_setalloclimit(0);
+    EXPECT_LE((uint64_t)sqvector<SQObjectPtr>::max_size() * sizeof(SQObjectPtr), 0x7FFFFFFFu);
+    EXPECT_LE((uint64_t)sqvector<char>::max_size(), 0x7FFFFFFFu);
+}
+
+}  // namespace
