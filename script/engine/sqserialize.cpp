@@ -322,7 +322,9 @@ bool instructions_valid(const ProtoData& p) {
             case _OP_CMP: ok = stk(a0) && stk(a1) && stk(a2) && is_cmp((int)a3); break;
             case _OP_RETURN: ok = a0 == 0xFF || stk(a1); break;
             // The VM reads the yielded slot unless a2 says none, and returns it unless a0 does.
-            case _OP_YIELD: ok = (a0 == 0xFF && a2 == 0xFF) || stk(a1); break;
+            // Only a generator's own frame can yield: a function reached by a tail call from a
+            // generator would otherwise be suspended in its place and resumed without its code.
+            case _OP_YIELD: ok = (p.flags & kFlagGenerator) && ((a0 == 0xFF && a2 == 0xFF) || stk(a1)); break;
             case _OP_LOADNULLS: ok = stk(a0) && a1 >= 0 && a0 + a1 <= S; break;
             case _OP_JMP: ok = jmp(i + 1 + a1); break;
             case _OP_JNZ:
@@ -341,7 +343,10 @@ bool instructions_valid(const ProtoData& p) {
             case _OP_COMPARITHL: ok = stk(a0) && stk(a1) && stk(a2) && is_arith((int)a3); break;
             case _OP_CLOSURE: ok = stk(a0) && a1 >= 0 && a1 < F; break;
             // The key, value and iterator slots follow a2; a normal step skips the next instruction.
-            case _OP_FOREACH: ok = stk(a0) && stk(a2 + 2) && jmp(i + 1 + a1) && i + 2 < I; break;
+            // The container must be none of them: a step writes them while it still reads it.
+            case _OP_FOREACH:
+                ok = stk(a0) && stk(a2 + 2) && (a0 < a2 || a0 > a2 + 2) && jmp(i + 1 + a1) && i + 2 < I;
+                break;
             case _OP_POSTFOREACH: ok = stk(a0) && jmp(i + a1); break;
             case _OP_PUSHTRAP: ok = stk(a0) && jmp(i + 1 + a1); break;
             case _OP_POPTRAP: ok = true; break;

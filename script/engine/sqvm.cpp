@@ -849,6 +849,16 @@ bool SQVM::FOREACH_OP(SQObjectPtr& o1, SQObjectPtr& o2, SQObjectPtr& o3, SQObjec
 
 // ---- the interpreter loop --------------------------------------------------------
 
+// Traps still set when a frame ends or is reused by a tail call would send a later exception
+// into code that is gone. Compiled code pops them first; a loaded stream might not.
+static void DropFrameTraps(SQVM* v, SQInteger& traps) {
+    for (; v->ci->_etraps > 0 && !v->_etraps.empty(); v->ci->_etraps--, traps--) v->_etraps.pop_back();
+}
+
+// Under an execution budget every backward branch costs a unit, so no loop runs unbounded.
+#define SQ_CHARGE_BACKWARD(jump) \
+    if ((jump) < 0 && _sharedstate->_opsleft >= 0) SQ_GUARD(ChargeBudget())
+
 #define SQ_GUARD(exp)   \
     {                   \
         if (!(exp)) {   \
@@ -957,6 +967,7 @@ exception_restore:
                 SQObjectPtr& t = SQ_STK(SQ_ARG1);
                 if (sq_type(t) == OT_CLOSURE && !_funcproto(_closure(t)->_function)->_bgenerator) {
                     tmp = t;
+                    DropFrameTraps(this, traps);
                     ct_tailcall = true;
                     ct_nargs = SQ_ARG3;
                     PopFrameVarArgs(ci);
@@ -1199,6 +1210,7 @@ exception_restore:
             }
                 continue;
             case _OP_RETURN:
+                DropFrameTraps(this, traps);
                 if (ci->_generator) {
                     ci->_generator->Kill();
                 }
@@ -1371,12 +1383,14 @@ exception_restore:
                 continue;
             case _OP_AND:
                 if (SQIsFalse(SQ_STK(SQ_ARG2))) {
+                    SQ_CHARGE_BACKWARD(SQ_SARG1);
                     SQ_TARGET = SQ_STK(SQ_ARG2);
                     ci->_ip += (SQ_SARG1);
                 }
                 continue;
             case _OP_OR:
                 if (!SQIsFalse(SQ_STK(SQ_ARG2))) {
+                    SQ_CHARGE_BACKWARD(SQ_SARG1);
                     SQ_TARGET = SQ_STK(SQ_ARG2);
                     ci->_ip += (SQ_SARG1);
                 }
@@ -1443,14 +1457,17 @@ exception_restore:
                 int tojump;
                 SQ_GUARD(FOREACH_OP(SQ_STK(SQ_ARG0), SQ_STK(SQ_ARG2), SQ_STK(SQ_ARG2 + 1),
                                     SQ_STK(SQ_ARG2 + 2), SQ_ARG2, SQ_SARG1, tojump));
+                SQ_CHARGE_BACKWARD(tojump);
                 ci->_ip += tojump;
                 SQ_SYNC_FRAME();
             }
                 continue;
             case _OP_POSTFOREACH:
                 if (sq_type(SQ_STK(SQ_ARG0)) != OT_GENERATOR ||
-                    _generator(SQ_STK(SQ_ARG0))->_state == SQGenerator::eDead)
+                    _generator(SQ_STK(SQ_ARG0))->_state == SQGenerator::eDead) {
+                    SQ_CHARGE_BACKWARD(SQ_SARG1 - 1);
                     ci->_ip += (SQ_SARG1 - 1);
+                }
                 continue;
             case _OP_DELEGATE: {
                 SQObjectPtr res;
@@ -1543,7 +1560,10 @@ exception_trap : {
                 }
                 if (c._root || (sq_type(c._closure) != OT_CLOSURE)) break;
             }
-            if (found >= 0 && !_etraps.empty()) {
+            // Under a budget each catch costs a unit too (a handler may throw again and again);
+            // once it is spent nothing catches.
+            long long& left = _ss(this)->_opsleft;
+            if (found >= 0 && !_etraps.empty() && (left < 0 || (left > 0 && left--))) {
                 while (_callsstacksize - 1 > found) {
                     if (ci->_generator) ci->_generator->Kill();
                     for (SQInt32 i = 0; i < ci->_etraps && !_etraps.empty(); i++) _etraps.pop_back();

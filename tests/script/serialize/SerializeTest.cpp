@@ -27,7 +27,6 @@ namespace {
 
 const std::string kTruncated =
     "io error, read function failure, the origin stream could be corrupted/trucated";
-const std::string kCorrupt = "invalid or corrupted closure stream";
 
 // A fresh folder per process, so parallel runs of several builds never share files.
 fs::path scratch_dir(const std::string& what) {
@@ -335,32 +334,7 @@ TEST(DamagedStreams, WriterRefusesWhatCannotTravel) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Hand-made streams. Opcode numbers of the instruction set.
-enum : uint8_t {
-    LINE = 0x00,
-    LOAD = 0x01,
-    LOADINT = 0x02,
-    DLOAD = 0x04,
-    CALL = 0x06,
-    GETK = 0x09,
-    MOVE = 0x0A,
-    ARITH = 0x11,
-    RETURN = 0x13,
-    LOADNULLS = 0x14,
-    JMP = 0x18,
-    JZ = 0x1A,
-    LOADFREEVAR = 0x1B,
-    NEWTABLE = 0x1E,
-    NEWARRAY = 0x1F,
-    COMPARITH = 0x22,
-    CLOSURE = 0x30,
-    FOREACH = 0x33,
-    POSTFOREACH = 0x34,
-    PUSHTRAP = 0x38,
-    POPTRAP = 0x39,
-    CLASS = 0x3B,
-    NEWSLOTA = 0x3C
-};
+// Hand-made streams.
 
 // main: stack of 4, literal 0 is the integer 7, one nested function; X then `return STK[0]`.
 BProto with_instruction(const WInstr& x) {

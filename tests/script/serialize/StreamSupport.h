@@ -340,4 +340,39 @@ inline WInstr ins(uint8_t op, uint8_t a0 = 0, int32_t a1 = 0, uint8_t a2 = 0, ui
     return WInstr{a1, op, a0, a2, a3};
 }
 
+// Opcode numbers of the instruction set, for hand-made streams.
+enum : uint8_t {
+    LINE = 0x00,
+    LOAD = 0x01,
+    LOADINT = 0x02,
+    DLOAD = 0x04,
+    TAILCALL = 0x05,
+    CALL = 0x06,
+    GETK = 0x09,
+    MOVE = 0x0A,
+    ARITH = 0x11,
+    RETURN = 0x13,
+    LOADNULLS = 0x14,
+    LOADROOTTABLE = 0x15,
+    JMP = 0x18,
+    JZ = 0x1A,
+    LOADFREEVAR = 0x1B,
+    NEWTABLE = 0x1E,
+    NEWARRAY = 0x1F,
+    APPENDARRAY = 0x20,
+    COMPARITH = 0x22,
+    CLOSURE = 0x30,
+    YIELD = 0x31,
+    FOREACH = 0x33,
+    POSTFOREACH = 0x34,
+    PUSHTRAP = 0x38,
+    POPTRAP = 0x39,
+    THROW = 0x3A,
+    CLASS = 0x3B,
+    NEWSLOTA = 0x3C
+};
+
+// What the loader reports for a stream that is complete but could not have been compiled.
+inline const std::string kCorrupt = "invalid or corrupted closure stream";
+
 }  // namespace streamtest
