@@ -1,14 +1,22 @@
-// libFuzzer target: read an arbitrary compiled stream, then call what was loaded.
+// libFuzzer targets: read an arbitrary compiled stream, then call what was loaded. Built twice:
+// fuzz_readclosure runs only tamed programs (below), so what it finds is the reader's own;
+// fuzz_readclosure_run (VEXO_FUZZ_UNRESTRICTED) runs whatever loads, with the base library,
+// under an execution budget and a lowered allocation limit, so the loader's checks are tried
+// against everything the interpreter does.
 #include <cstdint>
 #include <cstring>
 
 #include "squirrel.h"
+#include "sqstdblob.h"
+#include "sqstdmath.h"
+#include "sqstdstring.h"
 
 #include "sqpcheader.h"
 #include "sqclosure.h"
 #include "sqfuncproto.h"
 #include "sqobject.h"
 #include "sqopcodes.h"
+#include "sqstate.h"
 #include "sqvm.h"
 
 namespace {
@@ -30,6 +38,7 @@ SQInteger read_input(SQUserPointer up, SQUserPointer p, SQInteger n) {
 
 void quiet_print(HSQUIRRELVM, const SQChar*, ...) {}
 
+#ifndef VEXO_FUZZ_UNRESTRICTED
 // Running arbitrary valid code can loop or grow without end, which says nothing about the reader.
 // So before a loaded program runs, every backward branch is cut (a backward jump returns, other
 // backward branches fall through), calls are allowed only from the top level (no recursion), no
@@ -76,8 +85,36 @@ void tame(SQFunctionProto* f, bool top, Budget& b) {
     }
     for (SQInteger i = 0; i < f->_nfunctions && b.ok; i++) tame(_funcproto(f->_functions[i]), false, b);
 }
+#endif
 
 }  // namespace
+
+#ifdef VEXO_FUZZ_UNRESTRICTED
+// Loops and calls a run may make; growth stops at the allocation limit long before RSS does.
+constexpr long long kExecutionBudget = 20000;
+constexpr SQUnsignedInteger kAllocLimit = 1u << 20;
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    sq_setalloclimit(kAllocLimit);
+    return 0;
+}
+
+// Whatever loaded runs as it is, with the libraries that touch nothing outside the process;
+// a closure the program returns is called too.
+void run_unrestricted(HSQUIRRELVM v) {
+    sq_pushroottable(v);
+    sqstd_register_bloblib(v);
+    sqstd_register_mathlib(v);
+    sqstd_register_stringlib(v);
+    sq_pop(v, 1);
+    _ss(v)->_opsleft = kExecutionBudget;
+    sq_pushroottable(v);
+    if (SQ_SUCCEEDED(sq_call(v, 1, SQTrue, SQFalse)) && sq_gettype(v, -1) == OT_CLOSURE) {
+        sq_pushroottable(v);
+        sq_call(v, 1, SQFalse, SQFalse);
+    }
+}
+#endif
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     HSQUIRRELVM v = sq_open(1024);
@@ -85,6 +122,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Input in{data, size, 0};
     SQInteger top = sq_gettop(v);
     if (SQ_SUCCEEDED(sq_readclosure(v, read_input, &in))) {
+#ifdef VEXO_FUZZ_UNRESTRICTED
+        run_unrestricted(v);
+#else
         HSQOBJECT o;
         sq_getstackobj(v, -1, &o);
         Budget b;
@@ -105,6 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             sq_pushroottable(v);
             sq_call(v, 1, SQFalse, SQFalse);
         }
+#endif
     } else if (sq_gettop(v) != top) {
         __builtin_trap();  // a failed read must leave the stack as it was
     }
