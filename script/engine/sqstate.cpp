@@ -417,7 +417,7 @@ SQStringTable::~SQStringTable() {
 
 void SQStringTable::AllocNodes(SQInteger size) {
     _numofslots = (SQUnsignedInteger)size;
-    _strings = (SQString**)SQ_MALLOC(sizeof(SQString*) * _numofslots);
+    _strings = (SQString**)SQ_MALLOC((SQUnsignedInteger)(sizeof(SQString*) * _numofslots));
     memset(_strings, 0, sizeof(SQString*) * _numofslots);
 }
 
@@ -439,7 +439,9 @@ SQString* SQStringTable::Add(SQSharedState* ss, const SQChar* news, SQInteger le
     t->_next = _strings[h];
     _strings[h] = t;
     _slotused++;
-    if (_slotused > _numofslots) Resize(_numofslots * 2);
+    // Chains only get longer once the bucket array is as large as it may be.
+    if (_slotused > _numofslots && (uint64_t)_numofslots * 2 * sizeof(SQString*) <= sq_getalloclimit())
+        Resize(_numofslots * 2);
     return t;
 }
 

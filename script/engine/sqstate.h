@@ -28,6 +28,7 @@ struct SQStringTable {
     ~SQStringTable();
     SQString* Add(SQSharedState* ss, const SQChar*, SQInteger len);
     void Remove(SQString*);
+    SQUnsignedInteger Buckets() const { return _numofslots; }
 
 private:
     void Resize(SQInteger size);

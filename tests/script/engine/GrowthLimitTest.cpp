@@ -11,6 +11,8 @@
 
 #include "sqpcheader.h"
 #include "sqobject.h"
+#include "sqstate.h"
+#include "sqvm.h"
 
 namespace {
 
@@ -119,6 +121,29 @@ TEST_F(GrowthLimit, ApiCallsReportTheLimit) {
     EXPECT_EQ(sq_gettype(v, -1), OT_NULL);
     EXPECT_NE(sq_newuserdata(v, 64), nullptr);
     sq_settop(v, top);
+}
+
+TEST(StringTable, KeepsInterningOnceItsBucketsCannotGrow) {
+    // 1024 buckets at most: the 4000 strings share chains, and equal texts stay one string.
+    sq_setalloclimit(8192);
+    HSQUIRRELVM v = sq_open(1024);
+    const std::string src =
+        "var keep = []\n"
+        "for (var i = 0; i < 40; i++) { var a = []; for (var j = 0; j < 100; j++) a.append(\"s\" + i + \"_\" "
+        "+ j);"
+        " keep.append(a); }\n"
+        "var same = 0; for (var i = 0; i < 40; i++) for (var j = 0; j < 100; j++)"
+        " if (keep[i][j] == \"s\" + i + \"_\" + j) same++;\n"
+        "return same;";
+    ASSERT_TRUE(SQ_SUCCEEDED(sq_compilebuffer(v, src.c_str(), (SQInteger)src.size(), "t", SQFalse)));
+    sq_pushroottable(v);
+    ASSERT_TRUE(SQ_SUCCEEDED(sq_call(v, 1, SQTrue, SQFalse)));
+    SQInteger same = 0;
+    sq_getinteger(v, -1, &same);
+    EXPECT_EQ(same, 4000);
+    EXPECT_EQ(_ss(v)->_stringtable->Buckets(), 1024u);
+    sq_close(v);
+    sq_setalloclimit(0);
 }
 
 TEST(VectorSize, GrowthStopsAtTheLimitInsteadOfWrapping) {
