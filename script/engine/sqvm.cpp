@@ -856,8 +856,10 @@ static void DropFrameTraps(SQVM* v, SQInteger& traps) {
 }
 
 // Under an execution budget every backward branch costs a unit, so no loop runs unbounded.
-#define SQ_CHARGE_BACKWARD(jump) \
-    if ((jump) < 0 && _sharedstate->_opsleft >= 0) SQ_GUARD(ChargeBudget())
+#define SQ_CHARGE_BACKWARD(jump)                                                 \
+    {                                                                            \
+        if ((jump) < 0 && _sharedstate->_opsleft >= 0) SQ_GUARD(ChargeBudget()); \
+    }
 
 #define SQ_GUARD(exp)   \
     {                   \
@@ -1230,18 +1232,18 @@ exception_restore:
                 SQ_STK(SQ_ARG2) = SQ_STK(SQ_ARG3);
                 continue;
             case _OP_JMP:
-                if (SQ_SARG1 < 0 && _sharedstate->_opsleft >= 0) SQ_GUARD(ChargeBudget());
+                SQ_CHARGE_BACKWARD(SQ_SARG1);
                 ci->_ip += (SQ_SARG1);
                 continue;
             case _OP_JNZ:
                 if (!SQIsFalse(SQ_STK(SQ_ARG0))) {
-                    if (SQ_SARG1 < 0 && _sharedstate->_opsleft >= 0) SQ_GUARD(ChargeBudget());
+                    SQ_CHARGE_BACKWARD(SQ_SARG1);
                     ci->_ip += (SQ_SARG1);
                 }
                 continue;
             case _OP_JZ:
                 if (SQIsFalse(SQ_STK(SQ_ARG0))) {
-                    if (SQ_SARG1 < 0 && _sharedstate->_opsleft >= 0) SQ_GUARD(ChargeBudget());
+                    SQ_CHARGE_BACKWARD(SQ_SARG1);
                     ci->_ip += (SQ_SARG1);
                 }
                 continue;
