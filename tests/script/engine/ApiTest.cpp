@@ -7,60 +7,14 @@
 #include <string>
 #include <thread>
 
+#include "EngineFixture.h"
 #include "squirrel.h"
 #include "sqstdaux.h"
-#include "vexo/NativeSignature.h"
 
 namespace {
 
-std::string g_out;
-
-void CapturePrint(HSQUIRRELVM, const SQChar* fmt, ...) {
-    char buf[4096];
-    va_list vl;
-    va_start(vl, fmt);
-    vsnprintf(buf, sizeof(buf), fmt, vl);
-    va_end(vl);
-    g_out += buf;
-}
-
-class Engine : public ::testing::Test {
-protected:
-    void SetUp() override {
-        g_out.clear();
-        v = sq_open(1024);
-        sq_setprintfunc(v, CapturePrint);
-    }
-    void TearDown() override {
-        if (v) sq_close(v);
-    }
-    // Compiles and runs src with the root table as `this`; returns what it printed, followed
-    // by "ERR:<message>" when it failed.
-    std::string Run(const std::string& src) {
-        g_out.clear();
-        SQInteger top = sq_gettop(v);
-        if (SQ_FAILED(sq_compilebuffer(v, src.c_str(), (SQInteger)src.size(), "test", SQFalse))) {
-            sq_settop(v, top);
-            return g_out + "ERR:" + LastError();
-        }
-        sq_pushroottable(v);
-        bool ok = SQ_SUCCEEDED(sq_call(v, 1, SQFalse, SQFalse));
-        sq_settop(v, top);
-        return ok ? g_out : g_out + "ERR:" + LastError();
-    }
-    std::string LastError() {
-        sq_getlasterror(v);
-        const SQChar* s = "<non-string>";
-        sq_getstring(v, -1, &s);
-        std::string r = s;
-        sq_pop(v, 1);
-        return r;
-    }
-    void Register(const char* name, SQFUNCTION f, SQInteger nparams, const char* mask) {
-        vexo::script::registerNative(v, name, f, nparams, mask);
-    }
-    HSQUIRRELVM v = nullptr;
-};
+using enginetest::Engine;
+using enginetest::g_out;
 
 // ---- stack balance -------------------------------------------------------------
 

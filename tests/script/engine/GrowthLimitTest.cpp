@@ -6,6 +6,7 @@
 #include <new>
 #include <string>
 
+#include "EngineFixture.h"
 #include "squirrel.h"
 #include "sqstdstring.h"
 
@@ -18,45 +19,20 @@ namespace {
 
 constexpr SQUnsignedInteger kLimit = 1u << 20;
 
-class GrowthLimit : public ::testing::Test {
+// The engine fixture on a VM made under the lowered limit, with the string library.
+class GrowthLimit : public enginetest::Engine {
 protected:
     void SetUp() override {
         sq_setalloclimit(kLimit);
-        v = sq_open(1024);
+        Engine::SetUp();
         sq_pushroottable(v);
         sqstd_register_stringlib(v);
         sq_pop(v, 1);
     }
     void TearDown() override {
-        sq_close(v);
+        Engine::TearDown();
         sq_setalloclimit(0);
     }
-    // Runs src; returns its integer result, or "ERR:<message>".
-    std::string Run(const std::string& src) {
-        SQInteger top = sq_gettop(v);
-        std::string r;
-        if (SQ_FAILED(sq_compilebuffer(v, src.c_str(), (SQInteger)src.size(), "t", SQFalse))) {
-            r = "ERR:" + LastError();
-        } else {
-            sq_pushroottable(v);
-            SQInteger n = 0;
-            if (SQ_FAILED(sq_call(v, 1, SQTrue, SQFalse)))
-                r = "ERR:" + LastError();
-            else
-                r = SQ_SUCCEEDED(sq_getinteger(v, -1, &n)) ? std::to_string(n) : "?";
-        }
-        sq_settop(v, top);
-        return r;
-    }
-    std::string LastError() {
-        sq_getlasterror(v);
-        const SQChar* s = "<non-string>";
-        sq_getstring(v, -1, &s);
-        std::string r = s;
-        sq_pop(v, 1);
-        return r;
-    }
-    HSQUIRRELVM v = nullptr;
 };
 
 TEST_F(GrowthLimit, GrowingContainersStopWithTheMemoryError) {
@@ -76,13 +52,13 @@ TEST_F(GrowthLimit, GrowingContainersStopWithTheMemoryError) {
     };
     for (const char* src : scripts) EXPECT_EQ(Run(src), "ERR:not enough memory") << src;
     // The VM is still usable, and containers below the limit grow as before.
-    EXPECT_EQ(Run("var a = []; for (var i = 0; i < 1000; i++) a.append(i); return a.len();"), "1000");
-    EXPECT_EQ(Run("var t = {}\nfor (var i = 0; i < 1000; i++) t[i] := i; return t.len();"), "1000");
+    EXPECT_EQ(Run("var a = []; for (var i = 0; i < 1000; i++) a.append(i); print(a.len());"), "1000");
+    EXPECT_EQ(Run("var t = {}\nfor (var i = 0; i < 1000; i++) t[i] := i; print(t.len());"), "1000");
 }
 
 TEST_F(GrowthLimit, AFullTableStillTakesExistingKeys) {
     EXPECT_EQ(Run("var t = {}\nvar i = 0; try { while (true) t[i++] := 0; } catch (e) {}\n"
-                  "t[0] = 5; t[1] := 6; return t[0] + t[1];"),
+                  "t[0] = 5; t[1] := 6; print(t[0] + t[1]);"),
               "11");
 }
 
