@@ -269,6 +269,8 @@ bool is_cmp(int op) { return op == CMP_G || op == CMP_GE || op == CMP_L || op ==
 
 // Every operand of every instruction must stay inside the function's frame, literal table,
 // outer values, nested functions and instruction array; execution can never run off the end.
+// Beyond ranges, only combinations the interpreter handles pass: registers an instruction
+// writes while it still reads another must differ, and only a generator yields.
 bool instructions_valid(const ProtoData& p) {
     const int64_t S = p.stacksize, L = (int64_t)p.literals.size(), O = (int64_t)p.outers.size();
     const int64_t F = (int64_t)p.functions.size(), I = (int64_t)p.instructions.size();
