@@ -28,7 +28,7 @@ const Program kPrograms[] = {
      "return s;"},
     {"table_ops",
      "var t = {}\n"
-     "for (var i = 0; i < 20000; i++) t[\"k\" + (i % 500)] <- i;\n"
+     "for (var i = 0; i < 20000; i++) t[\"k\" + (i % 500)] := i;\n"
      "var s = 0\n"
      "foreach (k, v in t) s += v;\n"
      "for (var i = 0; i < 50000; i++) s += t[\"k\" + (i % 500)];\n"
@@ -60,16 +60,9 @@ const Program kPrograms[] = {
      "return s;"},
 };
 
-// The program's string is turned into ':=' where the dialect needs it.
-std::string Dialect(const char* src) {
-    std::string s = src;
-    for (size_t p; (p = s.find("<-")) != std::string::npos;) s.replace(p, 2, ":=");
-    return s;
-}
-
 void RunProgram(benchmark::State& state, const Program* p) {
     HSQUIRRELVM v = sq_open(1024);
-    std::string src = Dialect(p->source);
+    std::string src = p->source;
     if (SQ_FAILED(sq_compilebuffer(v, src.c_str(), (SQInteger)src.size(), p->name, SQFalse))) {
         state.SkipWithError("compile failed");
         sq_close(v);
