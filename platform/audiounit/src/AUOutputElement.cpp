@@ -1,0 +1,6 @@
+// Output elements.
+#include "audiounit/AUOutputElement.h"
+
+OSStatus AUOutputElement::SetStreamFormat(const CAStreamBasicDescription& desc) {
+    return AUIOElement::SetStreamFormat(desc);
+}
