@@ -83,6 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(AUProperties, GetPropertyChecksItsPointersAndTruncatesToTheCallersRoom) {
     Unit u;
+    ASSERT_EQ(u.openResult(), noErr);
     Float64 rate = 0;
     EXPECT_EQ(AudioUnitGetProperty(u.get(), kAudioUnitProperty_SampleRate, kAudioUnitScope_Output, 0, &rate,
                                    nullptr),

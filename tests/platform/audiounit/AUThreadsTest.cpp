@@ -28,22 +28,24 @@ TEST(AUThreads, RenderWhileTheMainThreadChangesTheUnit) {
     u.setFormat(kAudioUnitScope_Input, 0, 48000, 2);
     u.setFormat(kAudioUnitScope_Output, 0, 48000, 2);
     Source source;
-    source.channels = {std::vector<float>(1 << 16, 0.5f)};
+    source.channels = {std::vector<float>(64, 0.5f)};
     source.attach(u.get());
     ASSERT_EQ(AudioUnitInitialize(u.get()), noErr);
 
+    // Each side runs until the other has done enough, so the two always overlap.
     std::atomic<bool> stop{false};
+    std::atomic<int> changes{0};
     std::thread render([&] {
         OutputList out(2, 64);
-        for (int slice = 0; slice < 1000; ++slice) {
+        for (int slice = 0; slice < 1000 || changes.load() < 200; ++slice) {
             const AudioTimeStamp ts = timeStamp(slice * 64.0);
             AudioUnitRenderActionFlags flags = 0;
+            source.position = 0;
             EXPECT_EQ(AudioUnitRender(u.get(), &flags, &ts, 0, 64, out.list()), noErr);
         }
         stop = true;
     });
-    int i = 0;
-    while (!stop.load()) {
+    for (int i = 0; !stop.load(); ++i) {
         AudioUnitSetParameter(u.get(), FakeEffect::kGain, kAudioUnitScope_Global, 0, (i % 4) * 0.25f, 0);
         AudioUnitParameterValue v;
         AudioUnitGetParameter(u.get(), FakeEffect::kGain, kAudioUnitScope_Global, 0, &v);
@@ -52,10 +54,9 @@ TEST(AUThreads, RenderWhileTheMainThreadChangesTheUnit) {
             AudioUnitAddRenderNotify(u.get(), countNotify, nullptr);
         else
             AudioUnitRemoveRenderNotify(u.get(), countNotify, nullptr);
-        ++i;
+        changes.fetch_add(1);
     }
     render.join();
-    EXPECT_GT(i, 0);
 }
 
 }  // namespace

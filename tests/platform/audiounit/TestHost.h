@@ -1,8 +1,7 @@
-// Host-side helpers for driving a unit through the Audio Toolbox calls: the fake effect's component,
-// an open instance, stream formats, a pull-input source and output buffer lists.
+// Host-side helpers for driving a unit through the Audio Toolbox calls: the fake effect's
+// component, an open instance, stream formats, a pull-input source and output buffer lists.
+// Free of the test framework, so the fuzzers use them too.
 #pragma once
-
-#include <gtest/gtest.h>
 
 #include <cstddef>
 #include <memory>
@@ -34,7 +33,7 @@ inline AudioStreamBasicDescription floatFormat(double rate, UInt32 channels) {
 // An open instance of the fake effect, closed at the end of the scope.
 class Unit {
 public:
-    Unit() { EXPECT_EQ(AudioComponentInstanceNew(fakeEffectComponent(), &unit_), noErr); }
+    Unit() : opened_(AudioComponentInstanceNew(fakeEffectComponent(), &unit_)) {}
     ~Unit() {
         if (unit_ != nullptr) AudioComponentInstanceDispose(unit_);
     }
@@ -42,6 +41,7 @@ public:
     Unit& operator=(const Unit&) = delete;
 
     AudioUnit get() const { return unit_; }
+    OSStatus openResult() const { return opened_; }
     FakeEffect* effect() const { return reinterpret_cast<FakeEffect*>(GetComponentInstanceStorage(unit_)); }
 
     OSStatus setFormat(AudioUnitScope scope, AudioUnitElement element, double rate, UInt32 channels) {
@@ -62,6 +62,7 @@ public:
 
 private:
     AudioUnit unit_ = nullptr;
+    OSStatus opened_;
 };
 
 // A pull-input source: hands out consecutive frames of its channels, as a host's render callback.
