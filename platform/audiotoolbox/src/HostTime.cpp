@@ -1,13 +1,9 @@
-// Host time in nanoseconds of the monotonic clock.
-#include <time.h>
-
+// Host time in nanoseconds of the stand-ins' one clock (a test clock when one is installed).
 #include "audiotoolbox/HostTime.h"
 
-UInt64 AudioGetCurrentHostTime(void) {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<UInt64>(ts.tv_sec) * 1000000000ull + static_cast<UInt64>(ts.tv_nsec);
-}
+#include "carbon/SystemClock.h"
+
+UInt64 AudioGetCurrentHostTime(void) { return standin::uptimeMicroseconds() * 1000; }
 
 UInt64 AudioConvertHostTimeToNanos(UInt64 inHostTime) { return inHostTime; }
 

@@ -5,9 +5,8 @@
 OSStatus AUBase::Render(AudioUnitRenderActionFlags&, const AudioTimeStamp&, UInt32) { return noErr; }
 
 bool AUBase::NeedsToRender(const AudioTimeStamp& inTimeStamp) {
-    const bool needs = inTimeStamp.mSampleTime != mLastRenderedSampleTime;
-    mLastRenderedSampleTime = inTimeStamp.mSampleTime;
-    return needs;
+    return mLastRenderedSampleTime.exchange(inTimeStamp.mSampleTime, std::memory_order_relaxed) !=
+           inTimeStamp.mSampleTime;
 }
 
 OSStatus AUBase::RenderBus(AudioUnitRenderActionFlags& ioActionFlags, const AudioTimeStamp& inTimeStamp,

@@ -7,6 +7,7 @@
 #include <limits>
 #include <string>
 
+#include "carbon/SystemClock.h"
 #include "corefoundation/CFHolder.h"
 #include "corefoundation/CoreFoundation.h"
 
@@ -187,6 +188,13 @@ TEST(CFTypes, ReferencesOfTheWrongTypeGiveFailureValues) {
     EXPECT_EQ(CFDataGetBytePtr(reinterpret_cast<CFDataRef>(n.get())), nullptr);
     EXPECT_NE(CFGetTypeID(n.get()), CFStringGetTypeID());
     EXPECT_FALSE(CFEqual(n.get(), CFSTR("7")));
+}
+
+TEST(CFDate, AbsoluteTimeFollowsTheStandInClock) {
+    standin::TestClock clock(5'000'000, 700'000'000.0);
+    EXPECT_DOUBLE_EQ(CFAbsoluteTimeGetCurrent(), 700'000'000.0);
+    clock.advanceMilliseconds(10);
+    EXPECT_DOUBLE_EQ(CFAbsoluteTimeGetCurrent(), 700'000'000.01);
 }
 
 }  // namespace

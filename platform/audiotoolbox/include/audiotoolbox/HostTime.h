@@ -1,4 +1,4 @@
-// The host clock that time stamps carry: monotonic nanoseconds on this platform.
+// The host clock that time stamps carry: nanoseconds of the stand-ins' one clock (carbon).
 #pragma once
 
 #include "corefoundation/CFBase.h"

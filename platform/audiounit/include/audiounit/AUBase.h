@@ -4,8 +4,8 @@
 //
 // Errors leave the operations as OSStatus exceptions (COMPONENT_THROW); the dispatcher and
 // DoRender return them as results. Threads: rendering runs on the host's render thread and must
-// not overlap initialising, cleaning up or format changes, as on the platform; parameter values,
-// the initialised flag and the render notifications are safe to use from any thread.
+// not overlap initialising, cleaning up, format changes or new host call-backs, as on the
+// platform; parameter values, bypass, resets and render notifications are safe from any thread.
 #pragma once
 
 #include <atomic>
@@ -239,7 +239,8 @@ private:
     AUScope mScopes[4];
     UInt32 mMaxFramesPerSlice = kAUDefaultMaxFramesPerSlice;
     std::atomic<OSStatus> mLastRenderError{noErr};
-    Float64 mLastRenderedSampleTime = kNoLastRenderedSampleTime;
+    // Written by renders and by resets, which a host may send from another thread.
+    std::atomic<Float64> mLastRenderedSampleTime{kNoLastRenderedSampleTime};
     AUPreset mCurrentPreset{-1, nullptr};
 
     // Listeners change on the main thread and may be called from the render thread (a latency

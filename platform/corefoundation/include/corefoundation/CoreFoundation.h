@@ -4,6 +4,7 @@
 #include "corefoundation/CFArray.h"
 #include "corefoundation/CFBase.h"
 #include "corefoundation/CFData.h"
+#include "corefoundation/CFDate.h"
 #include "corefoundation/CFDictionary.h"
 #include "corefoundation/CFError.h"
 #include "corefoundation/CFNumber.h"

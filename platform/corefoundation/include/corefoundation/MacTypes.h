@@ -1,22 +1,15 @@
-// Base integer, status and handle types of the macOS C interfaces, spelled as the platform does.
+// Base scalar, status and handle types of the macOS C interfaces. The sized integers and the
+// status types come from the Carbon stand-in, so every stand-in agrees on them.
 #pragma once
 
-typedef unsigned char UInt8;
-typedef signed char SInt8;
-typedef unsigned short UInt16;
-typedef signed short SInt16;
-typedef unsigned int UInt32;
-typedef signed int SInt32;
-typedef unsigned long long UInt64;
-typedef signed long long SInt64;
+#include "carbon/MacTypes.h"
+
 typedef float Float32;
 typedef double Float64;
 typedef unsigned char Boolean;
 typedef UInt8 Byte;
 typedef UInt16 UniChar;
 
-typedef SInt32 OSStatus;
-typedef SInt16 OSErr;
 typedef UInt32 FourCharCode;
 typedef FourCharCode OSType;
 
