@@ -4,9 +4,9 @@
 
 #include "audiotoolbox/Components.h"
 
-namespace vexo::toolbox {
-
 #define VEXO_TOOLBOX_API __attribute__((visibility("default")))
+
+namespace vexo::toolbox {
 
 // The name CopyProcessName reports (UTF-8); null restores the executable's own name.
 VEXO_TOOLBOX_API void setProcessName(const char* name);

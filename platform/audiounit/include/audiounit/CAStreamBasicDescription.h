@@ -15,7 +15,8 @@ public:
 
     // All fields zero: a format that matches anything.
     CAStreamBasicDescription();
-    CAStreamBasicDescription(const AudioStreamBasicDescription& desc);  // NOLINT: converts like the SDK
+    // Implicit, as in the SDK: a plain format converts wherever a description is wanted.
+    CAStreamBasicDescription(const AudioStreamBasicDescription& desc);
     CAStreamBasicDescription(double inSampleRate, UInt32 inNumChannels, CommonPCMFormat pcmf,
                              bool inIsInterleaved);
     CAStreamBasicDescription& operator=(const AudioStreamBasicDescription& v);
