@@ -87,28 +87,36 @@ OSStatus AUEventListenerCreate(AUEventListenerProc inProc, void* inCallbackRefCo
     return noErr;
 }
 
-OSStatus AUEventListenerAddEventType(AUEventListenerRef inListener, void* inObject,
-                                     const AudioUnitEvent* inEvent) {
+namespace {
+
+// Runs a change of one listener's interests under the registry lock, once the arguments check out.
+template <class Change>
+OSStatus changeInterests(AUEventListenerRef inListener, const AudioUnitEvent* inEvent, Change change) {
     if (!validEvent(inEvent)) return paramErr;
     Registry& r = registry();
     std::lock_guard<std::recursive_mutex> hold(r.lock);
     auto l = find(r, inListener);
     if (l == nullptr) return paramErr;
-    l->interests.push_back({inObject, *inEvent});
+    change(l->interests);
     return noErr;
+}
+
+}  // namespace
+
+OSStatus AUEventListenerAddEventType(AUEventListenerRef inListener, void* inObject,
+                                     const AudioUnitEvent* inEvent) {
+    return changeInterests(inListener, inEvent, [&](std::vector<AUListenerBase::Interest>& interests) {
+        interests.push_back({inObject, *inEvent});
+    });
 }
 
 OSStatus AUEventListenerRemoveEventType(AUEventListenerRef inListener, void* inObject,
                                         const AudioUnitEvent* inEvent) {
-    if (!validEvent(inEvent)) return paramErr;
-    Registry& r = registry();
-    std::lock_guard<std::recursive_mutex> hold(r.lock);
-    auto l = find(r, inListener);
-    if (l == nullptr) return paramErr;
-    std::erase_if(l->interests, [&](const AUListenerBase::Interest& i) {
-        return i.object == inObject && sameEvent(i.event, *inEvent);
+    return changeInterests(inListener, inEvent, [&](std::vector<AUListenerBase::Interest>& interests) {
+        std::erase_if(interests, [&](const AUListenerBase::Interest& i) {
+            return i.object == inObject && sameEvent(i.event, *inEvent);
+        });
     });
-    return noErr;
 }
 
 OSStatus AUEventListenerNotify(AUEventListenerRef inSendingListener, void* inSendingObject,
