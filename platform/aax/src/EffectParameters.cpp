@@ -27,7 +27,7 @@ AAX_CEffectParameters::AAX_CEffectParameters() {
 AAX_CEffectParameters::~AAX_CEffectParameters() { aax_detail::objectDestroyed(); }
 
 AAX_Result AAX_CEffectParameters::Initialize(IACFUnknown* iController) {
-    if (mInitialized) return AAX_ERROR_INVALID_ARGUMENT;
+    if (mInitialized) return AAX_ERROR_UNIMPLEMENTED;  // a data model is initialised once
     mController = AAX_QueryInterface<AAX_IController>(iController, IID_IAAXControllerV1);
     mTransport = AAX_QueryInterface<AAX_ITransport>(iController, IID_IAAXTransportV1);
     mAutomationDelegate =
@@ -270,7 +270,7 @@ AAX_Result AAX_CEffectParameters::SetChunk(AAX_CTypeID iChunkID, const AAX_SPlug
     aax_detail::ChunkValues values;
     if (iChunk->fSize < 0 ||
         !aax_detail::readDefaultChunk(iChunk->fData, static_cast<std::size_t>(iChunk->fSize), &values))
-        return AAX_ERROR_INCORRECT_CHUNK_SIZE;
+        return AAX_ERROR_MALFORMED_CHUNK;
     for (const auto& [id, value] : values)
         if (mFilteredParameters.count(id) == 0 && mParameterManager.GetParameterByID(id.c_str()) != nullptr)
             SetParameterNormalizedValue(id.c_str(), value);

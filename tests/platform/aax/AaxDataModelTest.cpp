@@ -142,7 +142,7 @@ TEST_F(AaxDataModelTest, DamagedOrShortChunksAreRefusedAndChangeNothing) {
     const int32_t full = chunk->fSize;
     for (int32_t cut : {full - 1, 3, 0, -5}) {
         chunk->fSize = cut;
-        EXPECT_EQ(model.SetChunk(kAAX_DefaultChunkID, chunk), AAX_ERROR_INCORRECT_CHUNK_SIZE) << cut;
+        EXPECT_EQ(model.SetChunk(kAAX_DefaultChunkID, chunk), AAX_ERROR_MALFORMED_CHUNK) << cut;
     }
     double a = 0.0;
     model.GetParameterNormalizedValue("a", &a);

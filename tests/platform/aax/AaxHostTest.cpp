@@ -129,7 +129,7 @@ protected:
     }
     std::unique_ptr<aaxhost::Instance> make() {
         std::string error;
-        auto instance = aaxhost::Instance::create(*effect, *effect->components()[0], 48000.0f, &error);
+        auto instance = aaxhost::Instance::open(*effect, *effect->components()[0], 48000.0f, &error);
         EXPECT_TRUE(instance) << error;
         return instance;
     }

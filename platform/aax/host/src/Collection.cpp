@@ -81,15 +81,15 @@ const std::vector<AAX_SPlugInIdentifierTriad>* PropertyMap::idArray(AAX_EPropert
 // --- ComponentDescriptor
 
 AAX_Result ComponentDescriptor::add(Field f) {
-    if (f.index < 0) return AAX_ERROR_INVALID_ARGUMENT;
-    for (const Field& existing : mFields)
-        if (existing.index == f.index) return AAX_ERROR_INVALID_ARGUMENT;  // one field per index
+    // One field per index.
+    if (f.index < 0 || !mIndices.insert(f.index).second) return AAX_ERROR_INVALID_FIELD_INDEX;
     mFields.push_back(std::move(f));
     return AAX_SUCCESS;
 }
 
 AAX_Result ComponentDescriptor::Clear() {
     mFields.clear();
+    mIndices.clear();
     mAuxStems.clear();
     mProcessProc = nullptr;
     mProperties = nullptr;
@@ -120,7 +120,7 @@ AAX_Result ComponentDescriptor::AddAuxOutputStem(AAX_CFieldIndex inFieldIndex, i
 }
 
 AAX_Result ComponentDescriptor::AddPrivateData(AAX_CFieldIndex i, int32_t inDataSize, uint32_t inOptions) {
-    if (inDataSize < 0) return AAX_ERROR_INVALID_ARGUMENT;
+    if (inDataSize < 0) return AAX_ERROR_INVALID_FIELD_INDEX;
     Field f = makeField(i, FieldKind::PrivateData, inDataSize);
     f.options = inOptions;
     return add(std::move(f));
@@ -128,7 +128,7 @@ AAX_Result ComponentDescriptor::AddPrivateData(AAX_CFieldIndex i, int32_t inData
 
 AAX_Result ComponentDescriptor::AddDataInPort(AAX_CFieldIndex i, uint32_t inPacketSize,
                                               AAX_EDataInPortType inPortType) {
-    if (inPacketSize > 0x10000) return AAX_ERROR_INVALID_ARGUMENT;
+    if (inPacketSize > 0x10000) return AAX_ERROR_INVALID_FIELD_INDEX;
     Field f = makeField(i, FieldKind::DataInPort, static_cast<int32_t>(inPacketSize));
     f.portType = inPortType;
     return add(std::move(f));
@@ -154,7 +154,7 @@ AAX_Result ComponentDescriptor::AddProcessProc_Native(AAX_CProcessProc inProcess
                                                       AAX_CBackgroundProc, AAX_CSelector* outProcID) {
     if (inProcessProc == nullptr) return AAX_ERROR_NULL_OBJECT;
     const PropertyMap* map = findOwned(mMaps, inProperties);
-    if (inProperties != nullptr && map == nullptr) return AAX_ERROR_INVALID_ARGUMENT;  // not one of ours
+    if (inProperties != nullptr && map == nullptr) return AAX_ERROR_NULL_OBJECT;  // not one of ours
     mProcessProc = inProcessProc;
     mProperties = map;
     if (outProcID != nullptr) *outProcID = 1;

@@ -5,58 +5,80 @@
 
 namespace aaxhost {
 
-std::unique_ptr<Instance> Instance::create(const EffectDescriptor& effect,
-                                           const ComponentDescriptor& component, float sampleRate,
-                                           std::string* error) {
+std::unique_ptr<Instance> Instance::create(const EffectDescriptor& effect, std::string* error) {
     auto create = reinterpret_cast<AAX_CCreateEffectParametersProc>(
         effect.procPtr(kAAX_ProcPtrID_Create_EffectParameters));
-    if (create == nullptr || component.processProc() == nullptr) {
-        *error = "the effect has no data model or the component no process procedure";
+    if (create == nullptr) {
+        *error = "the effect has no data model";
         return nullptr;
     }
-    std::unique_ptr<Instance> instance(new Instance(effect, component));
-    Instance& in = *instance;
-    const PropertyMap* props = component.properties();
-    if (props != nullptr) {
-        in.mController.inputStem = static_cast<AAX_EStemFormat>(props->value(AAX_eProperty_InputStemFormat));
-        in.mController.outputStem =
-            static_cast<AAX_EStemFormat>(props->value(AAX_eProperty_OutputStemFormat));
+    std::unique_ptr<Instance> instance(new Instance(effect));
+    try {
+        instance->mEffect = create();
+    } catch (...) {
+        instance->mEffect = nullptr;
     }
-    in.mController.sampleRate = sampleRate;
-    in.mSampleRate = sampleRate;
-    in.mTransport.sampleRate = sampleRate;
+    if (instance->mEffect == nullptr) {
+        *error = "the data model could not be created";
+        return nullptr;
+    }
+    Instance& in = *instance;
     in.mController.packetSink = [&in](AAX_CFieldIndex field, const void* data, uint32_t size) {
         in.deliver(field, data, size);
     };
     in.mHost.controller = &in.mController;
     in.mHost.automation = &in.mAutomation;
     in.mHost.transport = &in.mTransport;
-
-    // Fields first: the data model's packets land in the ports as soon as it registers them.
-    in.buildContext();
-    try {
-        in.mEffect = create();
-    } catch (...) {
-        in.mEffect = nullptr;
-    }
-    if (in.mEffect == nullptr) {
-        *error = "the data model could not be created";
-        return nullptr;
-    }
     in.mAutomation.attach(in.mEffect);
-    const AAX_Result r = in.mEffect->Initialize(&in.mHost);
+    return instance;
+}
+
+std::unique_ptr<Instance> Instance::open(const EffectDescriptor& effect, const ComponentDescriptor& component,
+                                         float sampleRate, std::string* error) {
+    std::unique_ptr<Instance> instance = create(effect, error);
+    if (!instance) return nullptr;
+    const AAX_Result r = instance->initialize(component, sampleRate);
     if (r != AAX_SUCCESS) {
         *error = "the data model refused to initialise (" + std::to_string(r) + ")";
         return nullptr;
     }
+    return instance;
+}
+
+AAX_Result Instance::initialize(const ComponentDescriptor& component, float sampleRate) {
+    if (mComponent != nullptr) return AAX_ERROR_UNIMPLEMENTED;  // one algorithm per instance
+    if (component.processProc() == nullptr) return AAX_ERROR_NULL_OBJECT;
+    mComponent = &component;
+    if (const PropertyMap* props = component.properties()) {
+        mController.inputStem = static_cast<AAX_EStemFormat>(props->value(AAX_eProperty_InputStemFormat));
+        mController.outputStem = static_cast<AAX_EStemFormat>(props->value(AAX_eProperty_OutputStemFormat));
+    }
+    mController.sampleRate = sampleRate;
+    mSampleRate = sampleRate;
+    mTransport.sampleRate = sampleRate;
+    // Fields first: the data model's packets land in the ports as soon as it registers them.
+    buildContext();
+    const AAX_Result r = mEffect->Initialize(&mHost);
+    if (r != AAX_SUCCESS) return r;
     // Private data is filled once the data model knows its set-up; then every port gets its value.
     for (const Field& f : component.fields())
         if (f.kind == FieldKind::PrivateData)
-            in.mEffect->ResetFieldData(f.index, in.storage(f.index, f.size), static_cast<uint32_t>(f.size));
-    in.mEffect->GenerateCoefficients();
-    in.mGuiHost = in.mHost;
-    in.mGuiHost.effectParameters = in.mEffect;
-    return instance;
+            mEffect->ResetFieldData(f.index, storage(f.index, f.size), static_cast<uint32_t>(f.size));
+    mEffect->GenerateCoefficients();
+    mGuiHost = mHost;
+    mGuiHost.effectParameters = mEffect;
+    return AAX_SUCCESS;
+}
+
+bool Instance::hasSideChain() const {
+    const Field* f = mComponent != nullptr ? mComponent->field(mSideChainField) : nullptr;
+    return f != nullptr && f->kind == FieldKind::SideChainIn;
+}
+
+int32_t Instance::hostLatency() const {
+    if (mController.setLatencyCalls() > 0 || mComponent == nullptr || mComponent->properties() == nullptr)
+        return mController.signalLatency();
+    return mComponent->properties()->value(AAX_eProperty_LatencyContribution);
 }
 
 Instance::~Instance() {
@@ -75,8 +97,8 @@ void* Instance::storage(AAX_CFieldIndex field, int32_t size) {
 }
 
 void Instance::buildContext() {
-    mSlots.assign(static_cast<std::size_t>(mComponent.maxFieldIndex() + 1), nullptr);
-    for (const Field& f : mComponent.fields()) {
+    mSlots.assign(static_cast<std::size_t>(mComponent->maxFieldIndex() + 1), nullptr);
+    for (const Field& f : mComponent->fields()) {
         void*& slot = mSlots[static_cast<std::size_t>(f.index)];
         switch (f.kind) {
             case FieldKind::AudioIn:
@@ -102,7 +124,7 @@ void Instance::buildContext() {
 }
 
 void Instance::deliver(AAX_CFieldIndex field, const void* data, uint32_t size) {
-    const Field* f = mComponent.field(field);
+    const Field* f = mComponent != nullptr ? mComponent->field(field) : nullptr;
     if (f == nullptr || f->kind != FieldKind::DataInPort) return;
     auto& s = mStorage[field];
     const std::size_t room = s.size() * 8;
@@ -120,8 +142,9 @@ int32_t Instance::inputChannels() const { return AAX_STEM_FORMAT_CHANNEL_COUNT(m
 
 int32_t Instance::outputChannels() const {
     int32_t n = AAX_STEM_FORMAT_CHANNEL_COUNT(mController.outputStem);
-    for (const AuxOutputStem& aux : mComponent.auxOutputStems())
-        n += AAX_STEM_FORMAT_CHANNEL_COUNT(aux.stemFormat);
+    if (mComponent != nullptr)
+        for (const AuxOutputStem& aux : mComponent->auxOutputStems())
+            n += AAX_STEM_FORMAT_CHANNEL_COUNT(aux.stemFormat);
     return n;
 }
 
@@ -138,7 +161,7 @@ MidiNode* Instance::midiInput(int index) {
 }
 
 void Instance::prepare(float* const* inputs, float* const* outputs, int32_t frames, int64_t clock) {
-    for (const Field& f : mComponent.fields()) {
+    for (const Field& f : mComponent->fields()) {
         if (f.kind == FieldKind::AudioIn)
             mSlots[static_cast<std::size_t>(f.index)] = const_cast<float**>(inputs);
         if (f.kind == FieldKind::AudioOut)
@@ -157,7 +180,7 @@ void Instance::renderTogether(const std::vector<Instance*>& instances) {
     if (instances.empty()) return;
     std::vector<void*> contexts;
     for (Instance* i : instances) contexts.push_back(i->context());
-    instances.front()->mComponent.processProc()(contexts.data(), contexts.data() + contexts.size());
+    instances.front()->mComponent->processProc()(contexts.data(), contexts.data() + contexts.size());
 }
 
 AAX_IEffectGUI* Instance::openGui(std::string* error) {

@@ -29,7 +29,8 @@ enum AAX_EError : int32_t {
     AAX_ERROR_UNIMPLEMENTED = -20009,
     AAX_ERROR_INVALID_PARAMETER_INDEX = -20010,
     AAX_ERROR_NOT_INITIALIZED = -20011,
-    AAX_ERROR_INVALID_ARGUMENT = -20016,
+    AAX_ERROR_INVALID_FIELD_INDEX = -20025,
+    AAX_ERROR_MALFORMED_CHUNK = -20026,
 };
 
 // Stem formats: the format index in the upper 16 bits, the channel count in the lower 16.

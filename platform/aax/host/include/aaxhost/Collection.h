@@ -4,6 +4,7 @@
 #pragma once
 
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <utility>
@@ -108,6 +109,7 @@ private:
     AAX_Result add(Field f);
     NewCallCounter& mCounter;
     std::vector<Field> mFields;
+    std::set<AAX_CFieldIndex> mIndices;
     std::vector<AuxOutputStem> mAuxStems;
     AAX_CProcessProc mProcessProc = nullptr;
     const PropertyMap* mProperties = nullptr;

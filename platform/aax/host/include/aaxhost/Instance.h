@@ -18,10 +18,18 @@ namespace aaxhost {
 
 class Instance {
 public:
-    // Stems come from the component's properties 51 and 52; null with a reason on failure.
-    static std::unique_ptr<Instance> create(const EffectDescriptor& effect,
-                                            const ComponentDescriptor& component, float sampleRate,
-                                            std::string* error);
+    // Makes the data model through the effect's procedure 0, not yet initialised (a host knows the
+    // plug-in before it knows the track's format); null with a reason on failure.
+    static std::unique_ptr<Instance> create(const EffectDescriptor& effect, std::string* error);
+    // create() and initialize() at once.
+    static std::unique_ptr<Instance> open(const EffectDescriptor& effect,
+                                          const ComponentDescriptor& component, float sampleRate,
+                                          std::string* error);
+    // Instantiates the component's algorithm, as a host does for a track: stems from the
+    // component's properties 51 and 52, the context from its fields, then Initialize, the private
+    // data and every port's first packet. The controller may be set up before (what it answers).
+    AAX_Result initialize(const ComponentDescriptor& component, float sampleRate);
+    bool initialized() const { return mComponent != nullptr; }
     ~Instance();
     Instance(const Instance&) = delete;
     Instance& operator=(const Instance&) = delete;
@@ -31,11 +39,14 @@ public:
     AutomationDelegate& automation() { return mAutomation; }
     Transport& transport() { return mTransport; }
     Host& host() { return mHost; }
-    const ComponentDescriptor& component() const { return mComponent; }
+    const ComponentDescriptor& component() const { return *mComponent; }
 
     int32_t inputChannels() const;   // of the input stem (0 for None)
     int32_t outputChannels() const;  // the main stem and every auxiliary stem
-    bool hasSideChain() const { return mComponent.field(mSideChainField) != nullptr; }
+    bool hasSideChain() const;
+    // The latency the host knows: what SetSignalLatency last said, else the component's declared
+    // contribution (property 56).
+    int32_t hostLatency() const;
 
     // A change the host makes itself (its own control, automation, a restore): the accepted
     // value, then the packets.
@@ -73,15 +84,14 @@ public:
     void closeGui();
 
 private:
-    Instance(const EffectDescriptor& effect, const ComponentDescriptor& component)
-        : mEffectDescriptor(effect), mComponent(component) {}
+    explicit Instance(const EffectDescriptor& effect) : mEffectDescriptor(effect) {}
     void buildContext();
     void deliver(AAX_CFieldIndex field, const void* data, uint32_t size);
     void* storage(AAX_CFieldIndex field, int32_t size);
 
     static constexpr AAX_CFieldIndex mSideChainField = 1;
     const EffectDescriptor& mEffectDescriptor;
-    const ComponentDescriptor& mComponent;
+    const ComponentDescriptor* mComponent = nullptr;
     Controller mController;
     AutomationDelegate mAutomation;
     Transport mTransport;

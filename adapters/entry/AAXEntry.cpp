@@ -1,0 +1,29 @@
+// Exported AAX entry points and the effect-description callback they reach.
+#include "AAXEntry.h"
+
+#include "AaxDescription.h"
+
+#define VEXO_EXPORT extern "C" __attribute__((visibility("default")))
+
+AAX_Result GetEffectDescriptions(AAX_ICollection* outCollection) {
+    return vexo::aax::describeEffect(outCollection);
+}
+
+VEXO_EXPORT ACFRESULT ACFRegisterPlugin(IACFUnknown* pUnkHost, IACFUnknown** ppPluginDefinition) {
+    return AAXRegisterPlugin(pUnkHost, ppPluginDefinition);
+}
+
+VEXO_EXPORT ACFRESULT ACFRegisterComponent(IACFUnknown* pUnkHost, acfUInt32 index,
+                                           IACFUnknown** ppComponentDefinition) {
+    return AAXRegisterComponent(pUnkHost, index, ppComponentDefinition);
+}
+
+VEXO_EXPORT ACFRESULT ACFGetClassFactory(IACFUnknown* pUnkHost, const acfCLSID& clsid, const acfIID& iid,
+                                         void** ppOut) {
+    return AAXGetClassFactory(pUnkHost, clsid, iid, ppOut);
+}
+
+VEXO_EXPORT ACFRESULT ACFCanUnloadNow(IACFUnknown* pUnkHost) { return AAXCanUnloadNow(pUnkHost); }
+VEXO_EXPORT ACFRESULT ACFStartup(IACFUnknown* pUnkHost) { return AAXStartup(pUnkHost); }
+VEXO_EXPORT ACFRESULT ACFShutdown(IACFUnknown* pUnkHost) { return AAXShutdown(pUnkHost); }
+VEXO_EXPORT ACFRESULT ACFGetSDKVersion(acfUInt64* oSDKVersion) { return AAXGetSDKVersion(oSDKVersion); }
