@@ -11,7 +11,6 @@
 namespace vexo::aax {
 namespace {
 
-constexpr int32_t kTextSize = 64;  // the contract's room for a parameter text
 constexpr float kDefaultSampleRate = 44100.0f;
 
 }  // namespace
@@ -201,11 +200,11 @@ bool AaxWrapperParameters::DisplayDelegate::ValueToString(float value, AAX_CStri
 bool AaxWrapperParameters::DisplayDelegate::ValueToString(float value, int32_t maxNumChars,
                                                           AAX_CString* valueString) const {
     if (valueString == nullptr) return true;
-    char text[kTextSize] = "";
+    char text[kParameterTextSize] = "";
     plugin.getParameterEditText(index, value, text);
-    text[kTextSize - 1] = 0;
+    text[kParameterTextSize - 1] = 0;
     valueString->Set(text);
-    if (maxNumChars >= 0 && maxNumChars <= kTextSize - 2)
+    if (maxNumChars >= 0 && maxNumChars <= kParameterTextSize - 2)
         valueString->Truncate(static_cast<uint32_t>(maxNumChars));
     return true;
 }

@@ -1,4 +1,5 @@
 // The table of loaders the host can drive the plug-in through; add a loader by adding a row.
+#include "AAXEngine.h"
 #include "HostEngine.h"
 #include "ToolkitEngine.h"
 #include "VST3Engine.h"
@@ -14,6 +15,7 @@ struct EngineKind {
 const EngineKind kEngines[] = {
     {"vst3", [](const EngineOptions& o, std::string* error) { return createVst3Engine(o.path, error); }},
     {"toolkit", [](const EngineOptions&, std::string* error) { return createToolkitEngine(error); }},
+    {"aax", [](const EngineOptions& o, std::string* error) { return createAaxEngine(o.path, error); }},
 };
 
 }  // namespace

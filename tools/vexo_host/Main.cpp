@@ -45,13 +45,14 @@ void usage(FILE* to) {
                  "  --format float|pcm16|pcm24   output samples (default float, 32-bit)\n"
                  "  --block N                frames per process call, 1..65536 (default 512)\n"
                  "  --list                   print the parameters and exit\n"
-                 "  --bypass                 render through the plug-in's own bypass (vst3 loader): the\n"
-                 "                           output then equals the input\n"
+                 "  --bypass                 render through the format's own bypass (vst3 and aax\n"
+                 "                           loaders): the output then equals the input\n"
                  "  --loader NAME            how the plug-in is loaded: %s (default vst3)\n"
-                 "  --plugin PATH            the VST3 bundle the vst3 loader loads (default: the built one)\n"
+                 "  --plugin PATH            the bundle the vst3 or aax loader loads (default: the built one)\n"
                  "  --load-state FILE        start from a saved state (settings given still apply)\n"
                  "  --save-state FILE        save the state after the settings (VST3 component state\n"
-                 "                           with the vst3 loader, the bare chunk with toolkit)\n"
+                 "                           with vst3, the chunks and bypass of an AAX session with\n"
+                 "                           aax, the bare chunk with toolkit)\n"
                  "  -h, --help               this text\n",
                  kDefaultExampleOutput, loaders.c_str());
 }

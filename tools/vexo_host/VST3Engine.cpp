@@ -2,12 +2,9 @@
 // processor, parameter changes in the process call.
 #include "VST3Engine.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <climits>
 #include <cstring>
 
+#include "BundleLocation.h"
 #include "vexo/PluginInterface.h"
 #include "vst3/Strings.h"
 #include "vst3host/Module.h"
@@ -21,20 +18,6 @@ using vst3host::HostApplication;
 using vst3host::Module;
 using vst3host::ParameterChanges;
 using vst3host::PluginInstance;
-
-bool isDirectory(const std::string& path) {
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-std::string executableDirectory() {
-    char path[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0) return {};
-    path[n] = 0;
-    std::string dir = path;
-    return dir.substr(0, dir.find_last_of('/'));
-}
 
 class Vst3Engine final : public HostEngine {
 public:
@@ -197,28 +180,19 @@ private:
 
 }  // namespace
 
-std::vector<std::string> defaultBundlePaths() {
-    std::vector<std::string> paths;
-    const std::string exe = executableDirectory();
-    if (!exe.empty()) paths.push_back(exe + "/../../Vexo Limiter.vst3");
 #ifdef VEXO_BUILT_VST3_BUNDLE
-    paths.push_back(VEXO_BUILT_VST3_BUNDLE);
+constexpr const char* kBuiltBundle = VEXO_BUILT_VST3_BUNDLE;
+#else
+constexpr const char* kBuiltBundle = nullptr;
 #endif
-    return paths;
-}
+
+std::vector<std::string> defaultBundlePaths() { return bundleCandidates("Vexo Limiter.vst3", kBuiltBundle); }
 
 std::unique_ptr<HostEngine> createVst3Engine(const std::string& bundlePath, std::string* error) {
-    std::string path = bundlePath;
+    const std::string path = bundlePath.empty() ? findBundle("Vexo Limiter.vst3", kBuiltBundle) : bundlePath;
     if (path.empty()) {
-        for (const std::string& candidate : defaultBundlePaths())
-            if (isDirectory(candidate)) {
-                path = candidate;
-                break;
-            }
-        if (path.empty()) {
-            *error = "no VST3 bundle found (give one with --plugin)";
-            return nullptr;
-        }
+        *error = "no VST3 bundle found (give one with --plugin)";
+        return nullptr;
     }
     auto engine = std::make_unique<Vst3Engine>();
     std::string why;

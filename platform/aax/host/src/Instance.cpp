@@ -173,7 +173,9 @@ void Instance::prepare(float* const* inputs, float* const* outputs, int32_t fram
 
 void Instance::render(float* const* inputs, float* const* outputs, int32_t frames, int64_t clock) {
     prepare(inputs, outputs, frames, clock);
-    renderTogether({this});
+    // No allocation here: a host's audio thread calls this, and tests count what the plug-in allocates.
+    void* contexts[] = {context()};
+    mComponent->processProc()(contexts, contexts + 1);
 }
 
 void Instance::renderTogether(const std::vector<Instance*>& instances) {
