@@ -1,7 +1,7 @@
-// Exported AAX entry points and the effect-description callback they reach.
-#include "AAXEntry.h"
-
+// The bundle's exported AAX entry points: the ACF functions a host looks up, which forward to
+// the module functions, whose registration step reaches the effect-description callback.
 #include "AaxDescription.h"
+#include "aax/Module.h"
 
 #define VEXO_EXPORT extern "C" __attribute__((visibility("default")))
 

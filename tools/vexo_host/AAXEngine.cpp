@@ -61,7 +61,8 @@ public:
     }
     std::string parameterEditText(int index) override {
         AAX_CString text;
-        if (!valid(index) || effects().GetParameterValueString(id(index), &text, kParameterTextSize) != AAX_SUCCESS)
+        if (!valid(index) ||
+            effects().GetParameterValueString(id(index), &text, kParameterTextSize) != AAX_SUCCESS)
             return {};
         return text.StdString();
     }
@@ -165,19 +166,7 @@ private:
 }  // namespace
 
 std::unique_ptr<HostEngine> createAaxEngine(const std::string& bundlePath, std::string* error) {
-    const std::string path =
-        bundlePath.empty() ? findBundle("Vexo Limiter.aaxplugin", kBuiltBundle) : bundlePath;
-    if (path.empty()) {
-        *error = "no AAX bundle found (give one with --plugin)";
-        return nullptr;
-    }
-    auto engine = std::make_unique<AaxEngine>();
-    std::string why;
-    if (!engine->open(path, &why)) {
-        *error = "cannot load '" + path + "': " + why;
-        return nullptr;
-    }
-    return engine;
+    return openBundleEngine<AaxEngine>(bundlePath, "Vexo Limiter.aaxplugin", kBuiltBundle, "AAX", error);
 }
 
 }  // namespace vexo::host

@@ -189,18 +189,7 @@ constexpr const char* kBuiltBundle = nullptr;
 std::vector<std::string> defaultBundlePaths() { return bundleCandidates("Vexo Limiter.vst3", kBuiltBundle); }
 
 std::unique_ptr<HostEngine> createVst3Engine(const std::string& bundlePath, std::string* error) {
-    const std::string path = bundlePath.empty() ? findBundle("Vexo Limiter.vst3", kBuiltBundle) : bundlePath;
-    if (path.empty()) {
-        *error = "no VST3 bundle found (give one with --plugin)";
-        return nullptr;
-    }
-    auto engine = std::make_unique<Vst3Engine>();
-    std::string why;
-    if (!engine->open(path, &why)) {
-        *error = "cannot load '" + path + "': " + why;
-        return nullptr;
-    }
-    return engine;
+    return openBundleEngine<Vst3Engine>(bundlePath, "Vexo Limiter.vst3", kBuiltBundle, "VST3", error);
 }
 
 }  // namespace vexo::host

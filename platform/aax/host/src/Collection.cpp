@@ -21,6 +21,13 @@ Field makeField(AAX_CFieldIndex index, FieldKind kind, int32_t size = 0) {
     return f;
 }
 
+// The next New* call's property map, kept by `owner`; null when the counter fails the call.
+AAX_IPropertyMap* newMap(NewCallCounter& counter, std::vector<std::unique_ptr<PropertyMap>>& owner) {
+    if (!counter.next()) return nullptr;
+    owner.push_back(std::make_unique<PropertyMap>());
+    return owner.back().get();
+}
+
 }  // namespace
 
 // --- PropertyMap
@@ -143,11 +150,7 @@ AAX_Result ComponentDescriptor::AddMIDINode(AAX_CFieldIndex i, AAX_EMIDINodeType
     return add(std::move(f));
 }
 
-AAX_IPropertyMap* ComponentDescriptor::NewPropertyMap() const {
-    if (!mCounter.next()) return nullptr;
-    mMaps.push_back(std::make_unique<PropertyMap>());
-    return mMaps.back().get();
-}
+AAX_IPropertyMap* ComponentDescriptor::NewPropertyMap() const { return newMap(mCounter, mMaps); }
 
 AAX_Result ComponentDescriptor::AddProcessProc_Native(AAX_CProcessProc inProcessProc,
                                                       AAX_IPropertyMap* inProperties, AAX_CInstanceInitProc,
@@ -209,11 +212,7 @@ AAX_Result EffectDescriptor::AddProcPtr(void* inProcPtr, AAX_CProcPtrID inProcID
     return AAX_SUCCESS;
 }
 
-AAX_IPropertyMap* EffectDescriptor::NewPropertyMap() {
-    if (!mCounter.next()) return nullptr;
-    mMaps.push_back(std::make_unique<PropertyMap>());
-    return mMaps.back().get();
-}
+AAX_IPropertyMap* EffectDescriptor::NewPropertyMap() { return newMap(mCounter, mMaps); }
 
 AAX_Result EffectDescriptor::SetProperties(AAX_IPropertyMap*) { return AAX_SUCCESS; }
 
@@ -254,11 +253,7 @@ AAX_Result Collection::SetPackageVersion(uint32_t inVersion) {
     return AAX_SUCCESS;
 }
 
-AAX_IPropertyMap* Collection::NewPropertyMap() {
-    if (!mCounter.next()) return nullptr;
-    mMaps.push_back(std::make_unique<PropertyMap>());
-    return mMaps.back().get();
-}
+AAX_IPropertyMap* Collection::NewPropertyMap() { return newMap(mCounter, mMaps); }
 
 AAX_Result Collection::SetProperties(AAX_IPropertyMap*) { return AAX_SUCCESS; }
 

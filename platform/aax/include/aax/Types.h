@@ -2,6 +2,7 @@
 // layer knows them. Values are those the AAX plug-in format publishes, where this project uses them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 typedef int32_t AAX_Result;
@@ -161,6 +162,7 @@ struct AAX_SPlugInChunkHeader {
     AAX_CTypeID fChunkID;
     unsigned char fName[32];
 };
+// The same fields (kept apart from the header so the record stays standard-layout), then data.
 struct AAX_SPlugInChunk {
     int32_t fSize;
     int32_t fVersion;
@@ -171,7 +173,7 @@ struct AAX_SPlugInChunk {
     unsigned char fName[32];
     char fData[1];
 };
-static_assert(sizeof(AAX_SPlugInChunkHeader) == 56);
+static_assert(sizeof(AAX_SPlugInChunkHeader) == 56 && offsetof(AAX_SPlugInChunk, fData) == 56);
 
 struct AAX_Point {
     AAX_Point() = default;
