@@ -137,9 +137,11 @@ AAX_Result describeComponent(AAX_IEffectDescriptor* descriptor, PluginInterface&
 
 AAX_Result describeEffect(AAX_ICollection* collection) {
     if (collection == nullptr) return AAX_ERROR_NULL_OBJECT;
+    // Longest first, names of one length in their order: an insertion sort, stable and in place.
     std::array<const char*, 3> names = {kProductName, kProductShorterName, kProductShortestName};
-    std::stable_sort(names.begin(), names.end(),
-                     [](const char* a, const char* b) { return std::strlen(b) < std::strlen(a); });
+    for (std::size_t i = 1; i < names.size(); ++i)
+        for (std::size_t j = i; j > 0 && std::strlen(names[j - 1]) < std::strlen(names[j]); --j)
+            std::swap(names[j - 1], names[j]);
 
     collection->SetManufacturerName(kVendorName);
     for (const char* name : names) collection->AddPackageName(name);
