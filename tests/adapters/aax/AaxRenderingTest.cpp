@@ -129,6 +129,50 @@ TEST(AaxRendering, FiveOneChannelsFollowTheStemsOrder) {
     }
 }
 
+// Keeps its configuration when asked for one it does not support, as the plug-in object does.
+struct StrictFake : FakePlugin {
+    using FakePlugin::FakePlugin;
+    void setChannelConfig(SpeakerMask in, SpeakerMask out, int32_t buses) override {
+        if (isChannelConfigSupported(in, out, buses)) FakePlugin::setChannelConfig(in, out, buses);
+    }
+};
+PluginInterface* makeStrict() { return gFake = new StrictFake(gConfig); }
+
+TEST(AaxRendering, StemsWithoutChannelsMapNothingAndEndTheBlock) {
+    // A 5.1-only plug-in on a host that names no stems: it keeps its own configuration, and the
+    // render has no channel group to walk.
+    gConfig = FakeConfig{};
+    gConfig.in = gConfig.out = 63;
+    aaxhost::Collection collection;
+    {
+        const aax::ScopedPluginFactory factory(makeFake);
+        ASSERT_EQ(aax::describeEffect(&collection), AAX_SUCCESS);
+    }
+    std::string error;
+    std::unique_ptr<aaxhost::Instance> instance;
+    {
+        const aax::ScopedPluginFactory factory(makeStrict);
+        instance = aaxhost::Instance::create(*collection.effects()[0].second, &error);
+    }
+    ASSERT_TRUE(instance) << error;
+    instance->controller().answersStems = false;
+    ASSERT_EQ(
+        instance->initialize(*findComponent(collection, AAX_eStemFormat_5_1, AAX_eStemFormat_5_1), 48000.0f),
+        AAX_SUCCESS);
+    const auto& model = *static_cast<aax::AaxWrapperParameters*>(instance->parameters());
+    ASSERT_EQ(model.outputChannels, 0);
+    ASSERT_EQ(gFake->getOutputCount(), 6);
+    std::vector<std::vector<float>> io(6, std::vector<float>(32, 0.25f));
+    std::vector<float*> p;
+    for (auto& c : io) p.push_back(c.data());
+    instance->render(p.data(), p.data(), 32, 0);
+    ASSERT_EQ(gFake->processCalls.size(), 1u);
+    for (float* in : gFake->processCalls[0].inputs) EXPECT_NE(in, p[0]);  // silence, not the host's
+    instance->render(p.data(), p.data(), 0, 32);                          // an empty block does nothing
+    instance->render(p.data(), p.data(), -5, 32);
+    EXPECT_EQ(gFake->processCalls.size(), 1u);
+}
+
 TEST(AaxRendering, TheLatencyIsReportedOnceAndNotFromBypass) {
     Rig rig(createPluginInstance, AAX_eStemFormat_Stereo, AAX_eStemFormat_Stereo);
     rig.instance->setBypass(true);
