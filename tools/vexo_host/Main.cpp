@@ -34,28 +34,27 @@ struct Options {
 void usage(FILE* to) {
     std::string loaders;
     for (const auto& k : engineKinds()) loaders += (loaders.empty() ? "" : ", ") + k;
-    std::fprintf(
-        to,
-        "usage: vexo-host [options] [INPUT.wav [OUTPUT.wav]] [Name=Value ...]\n"
-        "Runs INPUT through the Vexo Limiter and writes OUTPUT (default INPUT-limited.wav),\n"
-        "aligned with the input (the 64-sample latency is compensated). Without INPUT it\n"
-        "renders a built-in example to %s.\n"
-        "Parameters are set by their own display text: Threshold=-6.0dB Release=50ms A.Release=On\n"
-        "options:\n"
-        "  -o, --output FILE        output file\n"
-        "  --format float|pcm16|pcm24   output samples (default float, 32-bit)\n"
-        "  --block N                frames per process call, 1..65536 (default 512)\n"
-        "  --list                   print the parameters and exit\n"
-        "  --bypass                 render through the format's own bypass (vst3 and aax\n"
-        "                           loaders): the output then equals the input\n"
-        "  --loader NAME            how the plug-in is loaded: %s (default vst3)\n"
-        "  --plugin PATH            the bundle the vst3 or aax loader loads (default: the built one)\n"
-        "  --load-state FILE        start from a saved state (settings given still apply)\n"
-        "  --save-state FILE        save the state after the settings (VST3 component state\n"
-        "                           with vst3, the chunks and bypass of an AAX session with\n"
-        "                           aax, the bare chunk with toolkit)\n"
-        "  -h, --help               this text\n",
-        kDefaultExampleOutput, loaders.c_str());
+    std::fprintf(to,
+                 "usage: vexo-host [options] [INPUT.wav [OUTPUT.wav]] [Name=Value ...]\n"
+                 "Runs INPUT through the Vexo Limiter and writes OUTPUT (default INPUT-limited.wav),\n"
+                 "aligned with the input (the 64-sample latency is compensated). Without INPUT it\n"
+                 "renders a built-in example to %s.\n"
+                 "Parameters are set by their own display text: Threshold=-6.0dB Release=50ms A.Release=On\n"
+                 "options:\n"
+                 "  -o, --output FILE        output file\n"
+                 "  --format float|pcm16|pcm24   output samples (default float, 32-bit)\n"
+                 "  --block N                frames per process call, 1..65536 (default 512)\n"
+                 "  --list                   print the parameters and exit\n"
+                 "  --bypass                 render through the format's own bypass (vst3 and aax\n"
+                 "                           loaders): the output then equals the input\n"
+                 "  --loader NAME            how the plug-in is loaded: %s (default vst3)\n"
+                 "  --plugin PATH            the bundle the vst3/aax loader loads (default: the built one)\n"
+                 "  --load-state FILE        start from a saved state (settings given still apply)\n"
+                 "  --save-state FILE        save the state after the settings (VST3 component state\n"
+                 "                           with vst3, the chunks and bypass of an AAX session with\n"
+                 "                           aax, the bare chunk with toolkit)\n"
+                 "  -h, --help               this text\n",
+                 kDefaultExampleOutput, loaders.c_str());
 }
 
 bool fail(std::string* error, const std::string& message) {
