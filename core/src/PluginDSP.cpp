@@ -2,10 +2,10 @@
 // block set-up that hands each block to the limiter loop (Limiter.cpp).
 #include "vexo/PluginDSP.h"
 
+#include "vexo/UrlLauncher.h"
+
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
-#include <string>
 #include <type_traits>
 
 namespace vexo {
@@ -134,13 +134,8 @@ void PluginDSP::registerSquirrel(void* vm) {
 }
 
 void PluginDSP::openProductPage() {
-#if defined(__APPLE__)
-    const std::string command = std::string("open ") + kVendorUrl;
-#else
-    const std::string command = std::string("xdg-open ") + kVendorUrl + " >/dev/null 2>&1 &";
-#endif
-    int ignored = std::system(command.c_str());
-    (void)ignored;
+    // The address is the product's own constant; nothing the script passes reaches the opener.
+    openUrl(kVendorUrl);
 }
 
 bool PluginDSP::loadState(const void* data, int32_t size) {
