@@ -35,6 +35,7 @@ bool callBool(HSQUIRRELVM vm, PluginInterfaceExt* lock, const char* name, A... a
 // Script text: strings pass as they are, the other values as the engine writes them.
 std::string valueText(HSQUIRRELVM vm, SQInteger index) {
     const SQChar* s = "";
+    if (sq_gettype(vm, index) == OT_NULL) return "null";
     if (sq_gettype(vm, index) == OT_STRING) {
         sq_getstring(vm, index, &s);
         return s;
