@@ -14,9 +14,11 @@ endfunction()
 # vexo_add_plugin_module(<target> ENTRY <object library> EXPORTS <version script>
 #                        [LIBS <libraries>...] [BUNDLE_SUFFIX <.vst3>] [BUNDLE_SUBDIR <dir>])
 # One shared module "<product name>.so" for a plug-in format: the format's entry objects and the
-# core's objects, linked as objects rather than from archives so the core's createToolkitPlugin
-# export survives --exclude-libs; the version script then hides every other symbol, and
-# everything is compiled with hidden visibility. With BUNDLE_SUFFIX the module goes into the
+# core's and the editor's objects, linked as objects rather than from archives so their
+# createToolkitPlugin and createToolkitPluginGui exports survive --exclude-libs; the version
+# script then hides every other symbol (our fontconfig functions included), and everything is
+# compiled with hidden visibility. The script archives are named by file, so that the static
+# drawing libraries they carry for executables stay out (see vexo_module_drawing below). With BUNDLE_SUFFIX the module goes into the
 # bundle folder "<build>/<product name><suffix>/<subdir>"; without, into the build folder. The
 # target's VEXO_BUNDLE_DIR property names the bundle folder (or the module's folder).
 function(vexo_add_plugin_module target)
@@ -35,8 +37,13 @@ function(vexo_add_plugin_module target)
     set(bundle "${CMAKE_BINARY_DIR}")
     set(output "${CMAKE_BINARY_DIR}")
   endif()
-  add_library(${target} MODULE $<TARGET_OBJECTS:${M_ENTRY}> $<TARGET_OBJECTS:core>)
-  target_link_libraries(${target} PRIVATE ${M_LIBS})
+  add_library(${target} MODULE $<TARGET_OBJECTS:${M_ENTRY}> $<TARGET_OBJECTS:core>
+    $<TARGET_OBJECTS:editor> $<TARGET_OBJECTS:script_fontconfig> ${CMAKE_SOURCE_DIR}/adapters/entry/CairoInBundle.cpp)
+  vexo_module_drawing()
+  add_dependencies(${target} vexo_module_cairo script_binding script_stdlib script_engine script_fonts)
+  target_link_libraries(${target} PRIVATE ${M_LIBS}
+    $<TARGET_FILE:script_binding> $<TARGET_FILE:script_stdlib> $<TARGET_FILE:script_engine>
+    $<TARGET_FILE:script_fonts> ${VEXO_MODULE_CAIRO_A} ${VEXO_MODULE_DRAWING_LIBRARIES} Threads::Threads m)
   set_target_properties(${target} PROPERTIES
     PREFIX "" OUTPUT_NAME "${product}" SUFFIX ".so"
     LIBRARY_OUTPUT_DIRECTORY "${output}"
@@ -48,3 +55,23 @@ function(vexo_add_plugin_module target)
     -Wl,--version-script=${M_EXPORTS}
     -Wl,--no-undefined)
 endfunction()
+
+# The drawing stack inside a shared module, set up once. cairo must be linked in (its fontconfig
+# calls bind to our stand-in, hidden in the module); Debian's libcairo.a is position-independent
+# except for one PC-relative reference to libc's stderr in a debug printer, which a shared object
+# cannot resolve, so modules link a copy whose reference is renamed to a stream of our own
+# (adapters/entry/CairoInBundle.cpp). pixman, FreeType, libpng and zlib, whose archives are not
+# position-independent and which never call fontconfig, come as shared libraries.
+macro(vexo_module_drawing)
+  set(VEXO_MODULE_CAIRO_A ${CMAKE_BINARY_DIR}/libcairo-module.a)
+  if(NOT TARGET vexo_module_cairo)
+    add_custom_command(OUTPUT ${VEXO_MODULE_CAIRO_A}
+      COMMAND ${CMAKE_OBJCOPY} --redefine-sym stderr=vexo_cairo_stderr ${VEXO_CAIRO_A} ${VEXO_MODULE_CAIRO_A}
+      DEPENDS ${VEXO_CAIRO_A}
+      COMMENT "Preparing cairo for the plug-in modules"
+      VERBATIM)
+    add_custom_target(vexo_module_cairo DEPENDS ${VEXO_MODULE_CAIRO_A})
+  endif()
+  pkg_check_modules(VEXO_MODULE_DRAWING REQUIRED pixman-1 freetype2 libpng zlib)
+endmacro()
+

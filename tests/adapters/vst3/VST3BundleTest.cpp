@@ -99,8 +99,9 @@ struct Loaded {
 TEST(Vst3Bundle, LayoutAndExportsAreWhatLinuxHostsLookFor) {
     std::string lib = vexo::vst3host::libraryPathForBundle(kBundle);
     EXPECT_NE(lib.find("Vexo Limiter.vst3/Contents/x86_64-linux/Vexo Limiter.so"), std::string::npos) << lib;
-    std::set<std::string> expected = {"GetPluginFactory", "ModuleEntry", "ModuleExit",
-                                      "bundleEntry",      "bundleExit",  "createToolkitPlugin"};
+    std::set<std::string> expected = {"GetPluginFactory",      "ModuleEntry", "ModuleExit",
+                                      "bundleEntry",           "bundleExit",  "createToolkitPlugin",
+                                      "createToolkitPluginGui"};
     EXPECT_EQ(exportedSymbols(lib), expected);
 }
 
