@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "EditorHarness.h"
 #include "ExampleSignal.h"
 #include "HostEngine.h"
 #include "OutputFile.h"
@@ -29,6 +30,9 @@ struct Options {
     bool bypass = false;
     std::string loadState, saveState;
     EngineOptions engine;
+    // The editor harness: --editor names its PNG; the audio run's own options are refused with it.
+    std::string editorPng, guiScript, guiEvents;
+    std::vector<std::string> audioOnly;
 };
 
 void usage(FILE* to) {
@@ -53,6 +57,10 @@ void usage(FILE* to) {
                  "  --save-state FILE        save the state after the settings (VST3 component state\n"
                  "                           with vst3, the chunks and bypass of an AAX session with\n"
                  "                           aax, the bare chunk with toolkit)\n"
+                 "  --editor OUT.png         open the editor headless instead: apply the settings, run\n"
+                 "                           the events and write the editor's bitmap (toolkit loader)\n"
+                 "  --gui-script FILE        the GUI script the editor loads (source or compiled)\n"
+                 "  --gui-events FILE        window events for the editor, one a line (see README.md)\n"
                  "  -h, --help               this text\n",
                  kDefaultExampleOutput, loaders.c_str());
 }
@@ -76,6 +84,9 @@ Options parseArguments(int argc, char** argv) {
             if (i + 1 >= argc) fail(std::string("missing value after ") + what);
             return argv[++i];
         };
+        if (a == "-o" || a == "--output" || a == "--format" || a == "--block" || a == "--list" ||
+            a == "--loader" || a == "--plugin" || a == "--bypass")
+            o.audioOnly.push_back(a);
         if (a == "-h" || a == "--help") {
             usage(stdout);
             std::exit(0);
@@ -109,6 +120,12 @@ Options parseArguments(int argc, char** argv) {
             o.loadState = value("--load-state");
         } else if (a == "--save-state") {
             o.saveState = value("--save-state");
+        } else if (a == "--editor") {
+            o.editorPng = value("--editor");
+        } else if (a == "--gui-script") {
+            o.guiScript = value("--gui-script");
+        } else if (a == "--gui-events") {
+            o.guiEvents = value("--gui-events");
         } else if (a.size() > 1 && a[0] == '-' && a.find('=') == std::string::npos) {
             fail("unknown option '" + a + "' (see --help)");
         } else if (const size_t eq = a.find('='); eq != std::string::npos) {
@@ -116,6 +133,13 @@ Options parseArguments(int argc, char** argv) {
         } else {
             positional.push_back(a);
         }
+    }
+    if (o.editorPng.empty()) {
+        if (!o.guiScript.empty() || !o.guiEvents.empty()) fail("--gui-script and --gui-events need --editor");
+    } else {
+        if (!positional.empty()) fail("--editor takes no audio files (see --help)");
+        if (!o.audioOnly.empty()) fail(o.audioOnly.front() + " does not apply to --editor");
+        return o;
     }
     if (positional.size() > 2) fail("too many file names (see --help)");
     if (!positional.empty()) o.input = positional[0];
@@ -171,8 +195,7 @@ void printReport(HostEngine& engine, const Options& o, const std::string& inputL
     std::printf("  latency:     %d samples (compensated: the output lines up with the input)\n",
                 stats.latency);
     if (o.bypass) std::printf("  bypass:      on\n");
-    for (int i = 0; i < engine.parameterCount(); ++i)
-        std::printf("  %-12s %s\n", (engine.parameterName(i) + ":").c_str(), engine.parameterText(i).c_str());
+    printParameterTexts(engine);
     std::printf("  input peak:  %s\n", formatDbfs(stats.inputPeak).c_str());
     if (stats.nonFiniteInputs > 0)
         std::printf("  non-finite:  %lld input sample%s (NaN or infinite, not in the input peak)\n",
@@ -190,17 +213,7 @@ bool run(const Options& o, std::string* error) {
         if (!readStateFile(o.loadState, &state, error)) return false;
         if (!engine->loadState(state, error)) return fail(error, o.loadState + ": " + *error);
     }
-    for (const auto& [name, text] : o.assignments) {
-        const int index = findParameter(*engine, name);
-        if (index < 0) {
-            std::string known;
-            for (int i = 0; i < engine->parameterCount(); ++i)
-                known += (i ? ", " : "") + engine->parameterName(i);
-            return fail(error, "unknown parameter '" + name + "' (known: " + known + ")");
-        }
-        if (!applyParameterText(*engine, index, text))
-            return fail(error, "cannot read '" + text + "' as a value of " + engine->parameterName(index));
-    }
+    if (!applyAssignments(*engine, o.assignments, error)) return false;
     if (o.list) {
         for (int i = 0; i < engine->parameterCount(); ++i)
             std::printf("%s (%s) = %s\n", engine->parameterName(i).c_str(), engine->parameterId(i).c_str(),
@@ -247,6 +260,12 @@ int main(int argc, char** argv) {
     std::signal(SIGXFSZ, SIG_IGN);
     const Options o = parseArguments(argc, argv);
     std::string error;
+    if (!o.editorPng.empty()) {
+        const EditorRunOptions editor{o.editorPng, o.guiScript, o.guiEvents,
+                                      o.loadState, o.saveState, o.assignments};
+        if (!runEditorHarness(editor, &error)) fail(error);
+        return 0;
+    }
     if (!run(o, &error)) fail(error);
     return 0;
 }

@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 namespace vexo::host {
@@ -46,6 +47,30 @@ bool applyParameterText(HostEngine& engine, int index, const std::string& text) 
         if (!std::isfinite(number) && !silence) return false;
     }
     return engine.setParameterFromText(index, text);
+}
+
+bool applyAssignments(HostEngine& engine, const std::vector<std::pair<std::string, std::string>>& assignments,
+                      std::string* error) {
+    for (const auto& [name, text] : assignments) {
+        const int index = findParameter(engine, name);
+        if (index < 0) {
+            std::string known;
+            for (int i = 0; i < engine.parameterCount(); ++i)
+                known += (i ? ", " : "") + engine.parameterName(i);
+            *error = "unknown parameter '" + name + "' (known: " + known + ")";
+            return false;
+        }
+        if (!applyParameterText(engine, index, text)) {
+            *error = "cannot read '" + text + "' as a value of " + engine.parameterName(index);
+            return false;
+        }
+    }
+    return true;
+}
+
+void printParameterTexts(HostEngine& engine) {
+    for (int i = 0; i < engine.parameterCount(); ++i)
+        std::printf("  %-12s %s\n", (engine.parameterName(i) + ":").c_str(), engine.parameterText(i).c_str());
 }
 
 }  // namespace vexo::host

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "HostEngine.h"
 
@@ -16,5 +18,12 @@ int findParameter(HostEngine& engine, const std::string& name);
 // Sets the parameter from text; false, leaving it unchanged, when the host or the plug-in refuses
 // the text.
 bool applyParameterText(HostEngine& engine, int index, const std::string& text);
+
+// Applies Name=Value settings in order; false with a message for the first one refused.
+bool applyAssignments(HostEngine& engine, const std::vector<std::pair<std::string, std::string>>& assignments,
+                      std::string* error);
+
+// The report's line for each parameter: its name and its display text.
+void printParameterTexts(HostEngine& engine);
 
 }  // namespace vexo::host

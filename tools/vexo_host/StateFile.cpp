@@ -1,4 +1,4 @@
-// Reads a state file whole, refusing folders, devices, FIFOs and files too large to be a state.
+// Reads input files whole, refusing folders, devices, FIFOs and files too large for what they hold.
 #include "StateFile.h"
 
 #include <fcntl.h>
@@ -33,6 +33,11 @@ bool fail(std::string* error, const char* what, const std::string& path, const c
 }  // namespace
 
 bool readStateFile(const std::string& path, std::vector<uint8_t>* out, std::string* error) {
+    return readRegularFile(path, kMaxStateBytes, "a state", out, error);
+}
+
+bool readRegularFile(const std::string& path, size_t maxBytes, const char* kind, std::vector<uint8_t>* out,
+                     std::string* error) {
     // Non-blocking, so that a FIFO is refused at once instead of waiting for a writer.
     const Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (fd.get() < 0) return fail(error, "cannot open", path, std::strerror(errno));
@@ -41,8 +46,8 @@ bool readStateFile(const std::string& path, std::vector<uint8_t>* out, std::stri
     if (S_ISDIR(st.st_mode)) return fail(error, "cannot read", path, std::strerror(EISDIR));
     if (!S_ISREG(st.st_mode)) return fail(error, "cannot read", path, "not a regular file");
     const std::string tooLarge =
-        "larger than a state can be (" + std::to_string(kMaxStateBytes >> 20) + " MiB)";
-    if (static_cast<uint64_t>(st.st_size) > kMaxStateBytes)
+        "larger than " + std::string(kind) + " can be (" + std::to_string(maxBytes >> 20) + " MiB)";
+    if (static_cast<uint64_t>(st.st_size) > maxBytes)
         return fail(error, "cannot read", path, tooLarge.c_str());
 
     // Read to the end rather than to st_size: the file may change while it is read.
@@ -55,7 +60,7 @@ bool readStateFile(const std::string& path, std::vector<uint8_t>* out, std::stri
             if (errno == EINTR) continue;
             return fail(error, "cannot read", path, std::strerror(errno));
         }
-        if (out->size() + static_cast<size_t>(n) > kMaxStateBytes)
+        if (out->size() + static_cast<size_t>(n) > maxBytes)
             return fail(error, "cannot read", path, tooLarge.c_str());
         out->insert(out->end(), buffer, buffer + n);
     }

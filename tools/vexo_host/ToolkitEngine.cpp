@@ -97,12 +97,13 @@ private:
 
 }  // namespace
 
-std::unique_ptr<HostEngine> createToolkitEngine(std::string* error) {
+std::unique_ptr<HostEngine> createToolkitEngine(std::string* error, PluginInterface** pluginOut) {
     PluginInterface* plugin = createToolkitPlugin();
     if (!plugin) {
         *error = "the plug-in factory returned no plug-in";
         return nullptr;
     }
+    if (pluginOut) *pluginOut = plugin;
     return std::make_unique<ToolkitEngine>(plugin);
 }
 
