@@ -38,12 +38,13 @@ function(vexo_add_plugin_module target)
     set(output "${CMAKE_BINARY_DIR}")
   endif()
   add_library(${target} MODULE $<TARGET_OBJECTS:${M_ENTRY}> $<TARGET_OBJECTS:core>
-    $<TARGET_OBJECTS:editor> $<TARGET_OBJECTS:script_fontconfig> ${CMAKE_SOURCE_DIR}/adapters/entry/CairoInBundle.cpp)
+    $<TARGET_OBJECTS:editor> $<TARGET_OBJECTS:script_fontconfig> ${CMAKE_SOURCE_DIR}/adapters/entry/ModuleDrawing.cpp)
   vexo_module_drawing()
   add_dependencies(${target} vexo_module_cairo script_binding script_stdlib script_engine script_fonts)
   target_link_libraries(${target} PRIVATE ${M_LIBS}
     $<TARGET_FILE:script_binding> $<TARGET_FILE:script_stdlib> $<TARGET_FILE:script_engine>
-    $<TARGET_FILE:script_fonts> ${VEXO_MODULE_CAIRO_A} ${VEXO_MODULE_DRAWING_LIBRARIES} Threads::Threads m)
+    $<TARGET_FILE:script_fonts> ${VEXO_MODULE_CAIRO_A} ${VEXO_MODULE_DRAWING_LIBRARIES} Threads::Threads m
+    ${CMAKE_DL_LIBS})
   set_target_properties(${target} PROPERTIES
     PREFIX "" OUTPUT_NAME "${product}" SUFFIX ".so"
     LIBRARY_OUTPUT_DIRECTORY "${output}"
@@ -60,7 +61,7 @@ endfunction()
 # calls bind to our stand-in, hidden in the module); Debian's libcairo.a is position-independent
 # except for one PC-relative reference to libc's stderr in a debug printer, which a shared object
 # cannot resolve, so modules link a copy whose reference is renamed to a stream of our own
-# (adapters/entry/CairoInBundle.cpp). pixman, FreeType, libpng and zlib, whose archives are not
+# (adapters/entry/ModuleDrawing.cpp). pixman, FreeType, libpng and zlib, whose archives are not
 # position-independent and which never call fontconfig, come as shared libraries.
 macro(vexo_module_drawing)
   set(VEXO_MODULE_CAIRO_A ${CMAKE_BINARY_DIR}/libcairo-module.a)

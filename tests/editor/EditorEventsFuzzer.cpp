@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     for (const auto& e : events) {
-        if (e.count < 1 || e.count > 1000000 || e.x < -1000000 || e.x > 1000000 || e.y2 > 1000000) std::abort();
+        if (e.count < 1 || e.count > 1000000 || e.x < -1000000 || e.x > 1000000 || e.y2 > 1000000)
+            std::abort();
         if (e.kind == vexo::host::EditorEvent::Kind::Key && (e.key < 1 || e.key > 255)) std::abort();
         if (e.text.find('\0') != std::string::npos) std::abort();
     }

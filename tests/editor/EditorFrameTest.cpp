@@ -38,9 +38,13 @@ const char* kPaintingScript =
     "  if (mode == \"kept\") { keep = surface(4, 4, CAIRO_FORMAT_ARGB32, 0, 1, 0)\n return keep }\n"
     "  if (mode == \"a8\") return surface(8, 8, CAIRO_FORMAT_A8, 1, 1, 1)\n"
     "  if (mode == \"number\") return 5\n"
+    "  if (mode == \"raise\") throw \"no frame\"\n"
     "  if (mode == \"strided\") {\n"
     "    keep = cairo_byteptr_create(64 * 3)\n"
-    "    return cairo_image_surface_create_for_data(keep, CAIRO_FORMAT_ARGB32, 10, 3, 64)\n"
+    "    autodelete(keep, \"byteptr\")\n"
+    "    var s = cairo_image_surface_create_for_data(keep, CAIRO_FORMAT_ARGB32, 10, 3, 64)\n"
+    "    autodelete(s, \"cairo_surface_t\")\n"
+    "    return s\n"
     "  }\n"
     "  return null\n"
     "}\n";
@@ -87,15 +91,20 @@ TEST(EditorFrame, NullThenSurfaceThenNullThenAResizedSurface) {
     EXPECT_EQ(e.os.windowUpdates, 0);  // painting never asks for a redraw
 }
 
-TEST(EditorFrame, OnlyThirtyTwoBitImageSurfacesAreShown) {
-    for (const char* mode : {"a8", "number"}) {
+TEST(EditorFrame, OnlyThirtyTwoBitImageSurfacesAreShownAndAFailedPaintShowsWhite) {
+    for (const char* mode : {"a8", "number", "raise"}) {
         SCOPED_TRACE(mode);
         EditorOnScript e(kPaintingScript);
         e.eval("mode = \"kept\"");
         e.editor->paint();
         ASSERT_EQ(e.editor->getWidth(), 4);
         e.eval(std::string("mode = \"") + mode + "\"");
+        const SQInteger top = sq_gettop(e.vm());
+        testing::internal::CaptureStdout();
         e.editor->paint();  // counts as no surface: white over the kept frame
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(sq_gettop(e.vm()), top);
+        EXPECT_EQ(e.plugin->lockDepth, 0);
         EXPECT_EQ(e.editor->getWidth(), 4);
         EXPECT_EQ(pixelAt(*e.editor, 3, 3), 0xFFFFFFFFu);
     }

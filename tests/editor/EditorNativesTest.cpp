@@ -14,6 +14,11 @@ using namespace vexo::test;
 
 namespace {
 
+// Byte blocks the scripts below make are owned by their handles, so nothing outlives the VM.
+const std::string kBlock =
+    "function block(n) {\n var b = cairo_byteptr_create(n)\n autodelete(b, \"byteptr\")\n return b\n}\n"
+    "buf := block(16)\n";
+
 int32_t countCallback(PluginInterface*, void* context, const char*, void*, int32_t, uint32_t) {
     ++*static_cast<int*>(context);
     return 1;
@@ -59,7 +64,7 @@ TEST(EditorNatives, TextsAreReadOnlyUpToTheBuffersEnd) {
 }
 
 TEST(EditorNatives, SaveChangeLoadRestoresAndReportsTheLoad) {
-    EditorOnScript e("saved := null\n");
+    EditorOnScript e(kBlock + "saved := null\n");
     int loads = 0;
     e.plugin->setCallback(CALLBACK_STATE_LOADED, countCallback, &loads);
     e.eval("setParameter(1, 0.25)");
@@ -70,7 +75,7 @@ TEST(EditorNatives, SaveChangeLoadRestoresAndReportsTheLoad) {
     EXPECT_EQ(loads, 1);
     EXPECT_EQ(e.plugin->lockDepth, 0);
     // What is not a MemoryBlock, or a block with nothing in it, loads nothing.
-    EXPECT_EQ(e.eval("loadState(cairo_byteptr_create(0))"), "false");
+    EXPECT_EQ(e.eval("loadState(block(0))"), "false");
     EXPECT_EQ(e.eval("loadState(userdata_ptr(saved))"), "false");
     EXPECT_EQ(loads, 1);
     // A save the plug-in refuses gives null, not a handle.
@@ -79,7 +84,7 @@ TEST(EditorNatives, SaveChangeLoadRestoresAndReportsTheLoad) {
 }
 
 TEST(EditorNatives, UnhandledQueriesGiveTheirDefaults) {
-    EditorOnScript e("buf := cairo_byteptr_create(16)\n");
+    EditorOnScript e(kBlock);
     EXPECT_EQ(e.eval("getMeter(0)"), "0");
     EXPECT_EQ(e.eval("getCustom(1, 2.5)"), "0");
     EXPECT_EQ(e.eval("getGraph(1, 2, buf)"), "null");
@@ -113,7 +118,7 @@ TEST(EditorNatives, UnhandledQueriesGiveTheirDefaults) {
 }
 
 TEST(EditorNatives, HandledQueriesGiveThePluginsAnswers) {
-    EditorOnScript e("buf := cairo_byteptr_create(16)\n");
+    EditorOnScript e(kBlock);
     e.plugin->answer = [](const char* name, void* buffer, int32_t) {
         if (std::strcmp(name, "meter") == 0) {
             int32_t index;
@@ -180,8 +185,8 @@ TEST(EditorNatives, WindowServices) {
     EXPECT_EQ(e.os.cursorImages[0].x, 2);
     EXPECT_EQ(e.os.cursorImages[0].y, 3);
     EXPECT_NE(e.os.cursorImages[0].pixels, nullptr);
-    // A handle without a surface changes no cursor.
-    EXPECT_EQ(e.eval("setCursorImage(cairo_byteptr_create(0), 0, 0)"), "0");
+    // A surface in an error state changes no cursor.
+    EXPECT_EQ(e.eval("setCursorImage(cairo_image_surface_create_from_png(\"nosuch.png\"), 0, 0)"), "0");
     EXPECT_EQ(e.os.cursorImages.size(), 1u);
     // update() alone asks for nothing; the flush that ends a contract call does.
     e.os.windowUpdates = 0;
@@ -212,7 +217,7 @@ TEST(EditorNatives, EditGesturesReachTheHost) {
 
 // Without a plug-in or a window every native gives its default and nothing crashes.
 TEST(EditorNatives, NoPluginAndNoWindowGiveDefaults) {
-    EditorOnScript e("buf := cairo_byteptr_create(16)\n", false, false);
+    EditorOnScript e(kBlock, false, false);
     const std::vector<std::pair<const char*, const char*>> cases = {
         {"getParameter(0)", "0"},
         {"getParameterDefault(0)", "0"},

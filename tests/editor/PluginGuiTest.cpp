@@ -149,6 +149,7 @@ TEST(PluginGui, OpenTwiceThenDestroy) {
         "s := cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 3, 3)\n"
         "autodelete(s, \"cairo_surface_t\")\n"
         "block := cairo_byteptr_create(100)\n"
+        "autodelete(block, \"byteptr\")\n"
         "function paint() { return s }\n";
     const std::string second = "function paint() { return null }\n";
     RecordingOS os;

@@ -135,6 +135,21 @@ TEST(ScriptHost, EveryContractFunctionKeepsTheProtocol) {
         }
 }
 
+// init: absent, of the wrong type or raising, the editor is built all the same, nothing stays
+// locked, and no redraw is asked for (the request set by the build stays for the first call).
+TEST(ScriptHost, InitMayBeMissingWrongOrRaising) {
+    for (const char* source : {"", "init := 5\n", "function init() { update()\n throw \"no\" }\n"}) {
+        SCOPED_TRACE(source);
+        testing::internal::CaptureStdout();
+        EditorOnScript e(std::string(source) + "function paramAt(x, y) { return 1 }\n");
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(e.plugin->lockDepth, 0);
+        EXPECT_EQ(e.os.windowUpdates, 0);
+        EXPECT_TRUE(e.editor->redrawRequested());
+        EXPECT_EQ(e.editor->paramAt(0, 0), 1);
+    }
+}
+
 TEST(ScriptHost, AnAnswerOfAnotherTypeGivesTheDefault) {
     EditorOnScript e(
         "function keyDown(k) { return 1 }\n"
