@@ -1,0 +1,184 @@
+// The script class PluginPresets in a plain VM with the standard libraries and the drawing
+// binding: its methods and their checks, the blocks it hands out, instances without a store,
+// and an archive whose handle the script drops.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "PresetTestSupport.h"
+#include "sqstdblob.h"
+#include "sqstdio.h"
+#include "sqstdmath.h"
+#include "sqstdstring.h"
+#include "sqstdsystem.h"
+#include "vexo/CairoBinding.h"
+#include "vexo/PluginPresets.h"
+
+namespace {
+
+using namespace preset_test;
+
+class PluginPresetsTest : public PresetFolderTest {
+protected:
+    void SetUp() override {
+        PresetFolderTest::SetUp();
+        vm = sq_open(1024);
+        sq_pushroottable(vm);
+        sqstd_register_bloblib(vm);
+        sqstd_register_iolib(vm);
+        sqstd_register_systemlib(vm);
+        sqstd_register_mathlib(vm);
+        sqstd_register_stringlib(vm);
+        registerCairoBinding(vm);
+        sq_pop(vm, 1);
+        const SQInteger top = sq_gettop(vm);
+        vexo::registerPluginPresets(vm);
+        EXPECT_EQ(sq_gettop(vm), top);
+        setString("folder", kFolder);
+    }
+    void TearDown() override {
+        sq_close(vm);
+        PresetFolderTest::TearDown();
+    }
+
+    void setGlobal(const char* name) {  // the value on top of the stack
+        sq_pushroottable(vm);
+        sq_pushstring(vm, name, -1);
+        sq_push(vm, -3);
+        sq_newslot(vm, -3, SQFalse);
+        sq_pop(vm, 2);
+    }
+    void setString(const char* name, const std::string& value) {
+        sq_pushstring(vm, value.c_str(), static_cast<SQInteger>(value.size()));
+        setGlobal(name);
+    }
+    // A MemoryBlock with the bytes, owned by the script under `name`, and its size as name + "Size".
+    void setBlock(const char* name, const void* data, size_t size) {
+        void* block = newMemoryBlock(static_cast<int32_t>(size));
+        std::memcpy(block, data, size);
+        pushOwnedMemoryBlock(vm, block);
+        setGlobal(name);
+        sq_pushinteger(vm, static_cast<SQInteger>(size));
+        setGlobal((std::string(name) + "Size").c_str());
+    }
+
+    // Runs the script; its result as text ("error: ..." on failure). A block result reads as
+    // "block:" and its bytes.
+    std::string run(const std::string& source) {
+        const SQInteger top = sq_gettop(vm);
+        std::string result;
+        if (SQ_FAILED(sq_compilebuffer(vm, source.c_str(), static_cast<SQInteger>(source.size()), "test",
+                                       SQTrue))) {
+            result = "error: compile";
+        } else {
+            sq_pushroottable(vm);
+            if (SQ_FAILED(sq_call(vm, 1, SQTrue, SQFalse))) {
+                sq_getlasterror(vm);
+                const SQChar* message = "";
+                sq_getstring(vm, -1, &message);
+                result = std::string("error: ") + message;
+            } else if (sq_gettype(vm, -1) == OT_NULL) {
+                result = "null";
+            } else if (sq_gettype(vm, -1) == OT_USERDATA) {
+                const void* block = scriptHandlePointer(vm, -1);
+                const auto* bytes = static_cast<const char*>(block);
+                result = "block:" + std::string(bytes ? bytes : "", bytes ? memoryBlockSize(block) : 0);
+            } else {
+                const SQChar* s = "";
+                sq_tostring(vm, -1);
+                sq_getstring(vm, -1, &s);
+                result = s;
+            }
+        }
+        sq_settop(vm, top);
+        return result;
+    }
+
+    // The array in `expr` joined with ',' (a script helper, since arrays have no text form).
+    std::string list(const std::string& expr) {
+        return run("var a = " + expr +
+                   "; var s = \"\"; foreach (i, n in a) s += (i ? \",\" : \"\") + n; return s;");
+    }
+
+    HSQUIRRELVM vm = nullptr;
+};
+
+TEST_F(PluginPresetsTest, ScriptSavesListsLoadsAndDeletes) {
+    setBlock("state", "saved state", 11);
+    const auto zip = makeZip({{"Factory/One", "one"}});
+    setBlock("zip", zip.data(), zip.size());
+    ASSERT_EQ(run("::p := PluginPresets(folder, zip, zipSize); return typeof p;"), "instance");
+
+    EXPECT_EQ(run("return p.savePreset(\"mine\", state);"), "true");
+    EXPECT_EQ(readFile(userPresets() + "/mine"), "saved state");
+    EXPECT_EQ(run("return p.savePreset(\"empty\", cairo_byteptr_create(0));"), "true");
+    EXPECT_EQ(list("p.userPresets()"), "empty,mine");
+    EXPECT_EQ(run("return p.loadUserPreset(\"mine\");"), "block:saved state");
+    EXPECT_EQ(run("return cairo_byteptr_size(p.loadUserPreset(\"missing\"));"), "0");
+    EXPECT_EQ(run("return p.deletePreset(\"mine\");"), "true");
+    EXPECT_EQ(run("return p.deletePreset(\"mine\");"), "false");
+    EXPECT_EQ(run("return p.savePreset(\"../escape\", state);"), "false");
+
+    writeFile(factoryPresets() + "/Factory/Two", "two");
+    EXPECT_EQ(list("p.systemPresets()"), "Factory/One,Factory/Two");
+    EXPECT_EQ(run("return p.loadSystemPreset(\"Factory/One\");"), "block:one");
+    EXPECT_EQ(run("return p.loadSystemPreset(\"Factory/Two\");"), "block:two");
+    EXPECT_EQ(run("return cairo_byteptr_size(p.loadSystemPreset(\"none\"));"), "0");
+}
+
+TEST_F(PluginPresetsTest, TheArchiveOutlivesTheHandleItCameFrom) {
+    const auto zip = makeZip({{"f", "factory bytes"}});
+    setBlock("zip", zip.data(), zip.size());
+    // Dropping the last reference frees the block at once; the store reads its own copy.
+    EXPECT_EQ(
+        run("::p := PluginPresets(folder, ::zip, zipSize); ::zip = null; return p.loadSystemPreset(\"f\");"),
+        "block:factory bytes");
+    // A size beyond the block the binding made is cut to the block.
+    setBlock("zip", zip.data(), zip.size());
+    EXPECT_EQ(run("::q := PluginPresets(folder, zip, zipSize + 100000); return q.loadSystemPreset(\"f\");"),
+              "block:factory bytes");
+}
+
+TEST_F(PluginPresetsTest, EngineChecksCountsAndTypes) {
+    setBlock("state", "s", 1);
+    run("::p := PluginPresets(folder, cairo_byteptr_create(0), 0);");
+    const struct {
+        const char* call;
+        const char* error;
+    } cases[] = {
+        {"PluginPresets(folder)", "wrong number of parameters"},
+        {"PluginPresets(folder, null, 0)", "parameter 2 has an invalid type 'null' ; expected: 'userdata'"},
+        {"PluginPresets(1, state, 0)", "parameter 1 has an invalid type 'integer' ; expected: 'string'"},
+        {"PluginPresets(folder, state, \"0\")",
+         "parameter 3 has an invalid type 'string' ; expected: 'integer|float'"},
+        {"p.savePreset(\"x\")", "wrong number of parameters"},
+        {"p.savePreset(\"x\", 1)", "parameter 2 has an invalid type 'integer' ; expected: 'userdata'"},
+        {"p.loadUserPreset(1)", "parameter 1 has an invalid type 'integer' ; expected: 'string'"},
+        {"p.userPresets(1)", "wrong number of parameters"},
+        {"PluginPresets.userPresets()", "parameter 0 has an invalid type 'table' ; expected: 'instance'"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(run(std::string("return ") + c.call + ";"), std::string("error: ") + c.error);
+}
+
+TEST_F(PluginPresetsTest, InstancesWithoutAStoreDoNothing) {
+    setBlock("state", "s", 1);
+    run("::p := PluginPresets(folder, state, 0); class Other { } ::o := Other();");
+    // A clone holds no native object; another class's instance is never taken for one.
+    EXPECT_EQ(run("return (clone p).savePreset(\"x\", state);"), "null");
+    EXPECT_EQ(run("return (clone p).userPresets();"), "null");
+    EXPECT_EQ(run("return PluginPresets.savePreset.call(o, \"x\", state);"), "null");
+    EXPECT_EQ(run("return PluginPresets.constructor.call(o, folder, state, 0);"),
+              "error: cannot create presets");
+    EXPECT_FALSE(fs::exists(userPresets() + "/x"));
+
+    // A script subclass inherits the store, and a second constructor call replaces it.
+    EXPECT_EQ(run("class Mine extends PluginPresets { constructor() { PluginPresets.constructor(folder, "
+                  "state, 0); } }"
+                  "::m := Mine(); PluginPresets.constructor.call(m, folder, state, 0); return "
+                  "m.savePreset(\"x\", state);"),
+              "true");
+    EXPECT_EQ(readFile(userPresets() + "/x"), "s");
+}
+
+}  // namespace
