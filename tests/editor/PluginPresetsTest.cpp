@@ -105,13 +105,14 @@ protected:
 
 TEST_F(PluginPresetsTest, ScriptSavesListsLoadsAndDeletes) {
     setBlock("state", "saved state", 11);
+    setBlock("nothing", "", 0);
     const auto zip = makeZip({{"Factory/One", "one"}});
     setBlock("zip", zip.data(), zip.size());
     ASSERT_EQ(run("::p := PluginPresets(folder, zip, zipSize); return typeof p;"), "instance");
 
     EXPECT_EQ(run("return p.savePreset(\"mine\", state);"), "true");
     EXPECT_EQ(readFile(userPresets() + "/mine"), "saved state");
-    EXPECT_EQ(run("return p.savePreset(\"empty\", cairo_byteptr_create(0));"), "true");
+    EXPECT_EQ(run("return p.savePreset(\"empty\", nothing);"), "true");
     EXPECT_EQ(list("p.userPresets()"), "empty,mine");
     EXPECT_EQ(run("return p.loadUserPreset(\"mine\");"), "block:saved state");
     EXPECT_EQ(run("return cairo_byteptr_size(p.loadUserPreset(\"missing\"));"), "0");
@@ -141,7 +142,7 @@ TEST_F(PluginPresetsTest, TheArchiveOutlivesTheHandleItCameFrom) {
 
 TEST_F(PluginPresetsTest, EngineChecksCountsAndTypes) {
     setBlock("state", "s", 1);
-    run("::p := PluginPresets(folder, cairo_byteptr_create(0), 0);");
+    run("::p := PluginPresets(folder, state, 0);");
     const struct {
         const char* call;
         const char* error;
