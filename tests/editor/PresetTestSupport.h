@@ -14,29 +14,12 @@
 #include <vector>
 
 #include "PresetZipMaker.h"
+#include "SavedEnvironment.h"
 #include "carbon/Folders.h"
 
 namespace preset_test {
 
 namespace fs = std::filesystem;
-
-// Saves an environment variable and puts it back afterwards.
-class SavedEnv {
-public:
-    explicit SavedEnv(const char* name) : name_(name) {
-        if (const char* v = std::getenv(name)) value_ = v;
-    }
-    ~SavedEnv() {
-        if (value_)
-            setenv(name_, value_->c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> value_;
-};
 
 // A fresh folder tree: <root>/user is the user's Application Support, <root>/local the local
 // domain's, <root>/home the home folder. User presets of kFolder live in userPresets(), factory
@@ -76,7 +59,7 @@ protected:
     std::string root;
 
 private:
-    SavedEnv home_{"HOME"}, dataHome_{"XDG_DATA_HOME"};
+    vexo::test::SavedEnvironment home_{"HOME"}, dataHome_{"XDG_DATA_HOME"};
 };
 
 inline std::string text(const std::vector<unsigned char>& bytes) {

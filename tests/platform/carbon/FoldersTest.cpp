@@ -1,6 +1,7 @@
 // The Folder Manager stand-in: which folder each domain and type gives, when it is created, and
 // how FSRefMakePath reports a buffer that is too small.
 #include "carbon/Folders.h"
+#include "SavedEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -15,24 +16,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// Saves an environment variable and puts it back afterwards.
-class SavedEnv {
-public:
-    explicit SavedEnv(const char* name) : name_(name) {
-        if (const char* v = std::getenv(name)) value_ = v;
-    }
-    ~SavedEnv() {
-        if (value_)
-            setenv(name_, value_->c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> value_;
-};
 
 class Folders : public ::testing::Test {
 protected:
@@ -56,7 +39,7 @@ protected:
     }
 
     std::string root;
-    SavedEnv home{"HOME"}, dataHome{"XDG_DATA_HOME"}, dataDirs{"XDG_DATA_DIRS"};
+    vexo::test::SavedEnvironment home{"HOME"}, dataHome{"XDG_DATA_HOME"}, dataDirs{"XDG_DATA_DIRS"};
 };
 
 TEST_F(Folders, UserApplicationSupportIsTheDataHomeAndIsCreatedOnlyWhenAsked) {
