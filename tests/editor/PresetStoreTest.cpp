@@ -48,6 +48,10 @@ TEST_F(PresetStoreTest, SaveListLoadAndReplace) {
     EXPECT_TRUE(store.loadUserPreset("missing").empty());
     EXPECT_EQ(store.userPresets().size(), 4u) << "no temporary file is left behind";
 
+    EXPECT_TRUE(save(store, "back\\slash", "plain"));
+    EXPECT_EQ(readFile(userPresets() + "/back\\slash"), "plain") << "in a file name '\\' is no separator";
+    EXPECT_TRUE(store.deletePreset("back\\slash"));
+
     EXPECT_FALSE(save(store, "nosuch/x", "x")) << "subfolders of a file name are not made";
     fs::create_directories(userPresets() + "/sub");
     EXPECT_TRUE(save(store, "sub/x", "in sub"));
