@@ -22,6 +22,7 @@
 #include "vexo/GuiScriptImage.h"
 #include "vexo/OSInterface.h"
 #include "vexo/PluginInterface.h"
+#include "vexo/PluginPresets.h"
 #include "vexo/PluginScriptFunctions.h"
 #include "vexo/ScriptHost.h"
 #include "vexo/ScriptLoader.h"
@@ -103,7 +104,7 @@ void AudioPluginEditor::initScript() {
     registerEditorNatives(vm);
     registerPluginScriptFunctions(vm, plugin_, getPluginFromVM);
     registerLateEditorNatives(vm);
-    // The preset store's class PluginPresets is registered here once it exists.
+    registerPluginPresets(vm);
     sqstd_seterrorhandlers(vm);
 
     const ScriptImage image = guiScriptImage();
