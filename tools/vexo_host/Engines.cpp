@@ -2,6 +2,7 @@
 #include "AAXEngine.h"
 #include "HostEngine.h"
 #include "ToolkitEngine.h"
+#include "VST2Engine.h"
 #include "VST3Engine.h"
 
 namespace vexo::host {
@@ -14,6 +15,7 @@ struct EngineKind {
 
 const EngineKind kEngines[] = {
     {"vst3", [](const EngineOptions& o, std::string* error) { return createVst3Engine(o.path, error); }},
+    {"vst2", [](const EngineOptions& o, std::string* error) { return createVst2Engine(o.path, error); }},
     {"toolkit", [](const EngineOptions&, std::string* error) { return createToolkitEngine(error); }},
     {"aax", [](const EngineOptions& o, std::string* error) { return createAaxEngine(o.path, error); }},
 };
