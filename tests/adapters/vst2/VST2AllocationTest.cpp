@@ -3,31 +3,10 @@
 // entry and event delivery.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <vector>
 
+#include "AllocationCounter.h"
 #include "VST2WrapperEffect.h"
-
-// This file replaces the global allocation functions with malloc and free underneath, which GCC
-// takes for a new/free mismatch.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-namespace {
-std::atomic<long> gAllocations{0};
-}
-
-void* operator new(std::size_t size) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -61,7 +40,7 @@ TEST(Vst2AudioPath, ProcessAllocatesNothingWithinTheBlockSize) {
     events.numEvents = 1;
     events.events[0] = reinterpret_cast<VstEvent*>(&note);
 
-    const long before = gAllocations.load();
+    const long before = vexo::test::allocationCount();
     // No effMainsChanged: the first block resumes the plug-in on the audio thread. The block size
     // is above the default, so the scratch must have been sized by effSetBlockSize.
     for (int frames : {2048, 1, 64, 2047, 2048, 0, 300}) {
@@ -70,7 +49,7 @@ TEST(Vst2AudioPath, ProcessAllocatesNothingWithinTheBlockSize) {
         e->process(e, in, out, frames);
         e->setParameter(e, 0, frames / 2048.0f);
     }
-    EXPECT_EQ(gAllocations.load() - before, 0);
+    EXPECT_EQ(vexo::test::allocationCount() - before, 0);
     e->dispatcher(e, effClose, 0, 0, nullptr, 0.0f);
 }
 

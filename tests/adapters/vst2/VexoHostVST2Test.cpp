@@ -6,7 +6,7 @@
 #include <string>
 
 #include "../../core/VexoHostFixture.h"
-#include "../../support/HostRunner.h"
+#include "HostRunner.h"
 
 namespace {
 
