@@ -32,6 +32,9 @@ protected:
     // One block of the fixture's driver through separate input and output channels.
     bool run(Channels& in, Channels& out, int frames);
     void TearDown() override;
+    // What the format under test offers (HostDriver::hasBypass, reportsRefusedState).
+    bool formatHasBypass() const { return GetParam().make()->hasBypass(); }
+    bool formatReportsRefusedState() const { return GetParam().make()->reportsRefusedState(); }
 
     std::unique_ptr<HostDriver> driver;
     FakePlugin* fake = nullptr;

@@ -71,6 +71,7 @@ TEST_P(AdapterSuite, InPlaceBuffersAreReadBeforeTheyAreWritten) {
     for (size_t c = 0; c < 2; ++c)
         for (size_t i = 0; i < 64; ++i) ASSERT_EQ(io[c][i], original[c][63 - i]) << c << "," << i;
 
+    if (!driver->hasBypass()) return;
     // Bypass with the channels crossed: output 0 is input 1's memory and output 1 input 0's. The
     // bypass delays by the fake's 64 samples of latency, one block: out comes the last block's input.
     driver->setBypass(true);
@@ -128,6 +129,7 @@ TEST_P(AdapterSuite, BlocksLargerThanAnnouncedStillWork) {
 }
 
 TEST_P(AdapterSuite, ExtraOutputsAreSilentInBypassAndThePluginKeepsRunning) {
+    if (!formatHasBypass()) GTEST_SKIP() << "the format has no bypass";
     FakeConfig config;
     config.out = 7;  // three outputs over two inputs
     config.acceptAnyConfig = true;
@@ -206,6 +208,7 @@ PluginInterface* makeLimiter() { return lastLimiter = createPluginInstance(); }
 // The bypassed limiter gives its input delayed by exactly the reported latency, whatever the
 // block sizes, channel count or in-place buffers.
 TEST_P(AdapterSuite, BypassedOutputIsTheInputDelayedByTheLatency) {
+    if (!formatHasBypass()) GTEST_SKIP() << "the format has no bypass";
     const int frames = 1500;
     for (int channels : {1, 2})
         for (int size : {1, 63, 64, 65, 0})
@@ -257,6 +260,7 @@ TEST_P(AdapterSuite, TogglingBypassKeepsTimeAndReplaysNothing) {
 // Bypass toggled at random blocks over the limiter: bypassed blocks are the delayed input, all
 // others are exactly what the limiter gives without any bypass, so it never exceeds its ceiling.
 TEST_P(AdapterSuite, LimiterOutsideBypassIsAsIfNeverBypassed) {
+    if (!formatHasBypass()) GTEST_SKIP() << "the format has no bypass";
     const int frames = 8000;
     const Channels in = loudSignal(2, frames);
     const std::vector<int> sizes = blockSizes(frames, 0, 23u);
@@ -316,7 +320,8 @@ TEST_P(AdapterSuite, StateRoundTripCarriesTheChunkAndBypass) {
     FakeConfig config;
     config.state = {9, 8, 7, 6, 5, 4};
     openFake(config);
-    driver->setBypass(true);
+    const bool bypass = driver->hasBypass();
+    if (bypass) driver->setBypass(true);
     std::vector<uint8_t> saved;
     ASSERT_TRUE(driver->saveState(&saved));
 
@@ -325,7 +330,7 @@ TEST_P(AdapterSuite, StateRoundTripCarriesTheChunkAndBypass) {
     EXPECT_FALSE(other->isBypassed());
     ASSERT_TRUE(other->loadState(saved));
     EXPECT_EQ(second->loaded, (std::vector<std::vector<uint8_t>>{config.state}));
-    EXPECT_TRUE(other->isBypassed());
+    EXPECT_EQ(other->isBypassed(), bypass);
 
     // A bare chunk in the format's container loads as it is; an empty one loads nothing.
     ASSERT_TRUE(other->loadState(other->pack({1, 2, 3})));
@@ -337,6 +342,7 @@ TEST_P(AdapterSuite, StateRoundTripCarriesTheChunkAndBypass) {
 
 // A damaged preset must not pass for a loaded one: the host is told, and nothing else changes.
 TEST_P(AdapterSuite, RefusedStateIsReportedAndChangesNothing) {
+    if (!formatReportsRefusedState()) GTEST_SKIP() << "the format cannot report a refused state";
     FakeConfig config;
     config.refuseState = true;
     openFake(config);

@@ -32,6 +32,11 @@ public:
     // The format's own bypass switch, in effect from the next block on.
     virtual void setBypass(bool on) = 0;
     virtual bool isBypassed() = 0;
+    // False for a format without a host bypass (VST 2.4); the suite then skips what needs one.
+    virtual bool hasBypass() { return true; }
+    // False for a format whose state call has no answer (VST 2.4's effSetChunk), so a refused
+    // state cannot be reported to the host.
+    virtual bool reportsRefusedState() { return true; }
     // How often the adapter told the host that the latency changed, and the latency it reports.
     virtual int latencyNotices() = 0;
     virtual int reportedLatency() = 0;
