@@ -9,9 +9,10 @@
 namespace vexo::host {
 namespace {
 
-bool isDirectory(const std::string& path) {
+bool exists(const std::string& path, BundleForm form) {
     struct stat st {};
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    if (stat(path.c_str(), &st) != 0) return false;
+    return form == BundleForm::Folder ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode);
 }
 
 std::string executableDirectory() {
@@ -33,9 +34,9 @@ std::vector<std::string> bundleCandidates(const std::string& bundleName, const c
     return paths;
 }
 
-std::string findBundle(const std::string& bundleName, const char* builtPath) {
+std::string findBundle(const std::string& bundleName, const char* builtPath, BundleForm form) {
     for (const std::string& candidate : bundleCandidates(bundleName, builtPath))
-        if (isDirectory(candidate)) return candidate;
+        if (exists(candidate, form)) return candidate;
     return {};
 }
 

@@ -3,12 +3,10 @@
 #include "VST2Engine.h"
 
 #include <dlfcn.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <climits>
 #include <cstring>
 
+#include "BundleLocation.h"
 #include "vexo/PluginInterface.h"
 #include "vst2/AEffect.h"
 #include "vst2/Records.h"
@@ -17,20 +15,6 @@ namespace vexo::host {
 namespace {
 
 constexpr char kHostName[] = "vexo-host";
-
-bool isFile(const std::string& path) {
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-std::string executableDirectory() {
-    char path[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0) return {};
-    path[n] = 0;
-    std::string dir = path;
-    return dir.substr(0, dir.find_last_of('/'));
-}
 
 // The transport the host reports: stopped, offline, at the block's position.
 struct HostState {
@@ -210,38 +194,16 @@ private:
     bool started_ = false;
 };
 
-std::vector<std::string> defaultModulePaths() {
-    std::vector<std::string> paths;
-    const std::string exe = executableDirectory();
-    if (!exe.empty()) paths.push_back(exe + "/../../Vexo Limiter.so");
-#ifdef VEXO_BUILT_VST2_MODULE
-    paths.push_back(VEXO_BUILT_VST2_MODULE);
-#endif
-    return paths;
-}
-
 }  // namespace
 
 std::unique_ptr<HostEngine> createVst2Engine(const std::string& modulePath, std::string* error) {
-    std::string path = modulePath;
-    if (path.empty()) {
-        for (const std::string& candidate : defaultModulePaths())
-            if (isFile(candidate)) {
-                path = candidate;
-                break;
-            }
-        if (path.empty()) {
-            *error = "no VST2 module found (give one with --plugin)";
-            return nullptr;
-        }
-    }
-    auto engine = std::make_unique<Vst2Engine>();
-    std::string why;
-    if (!engine->open(path, &why)) {
-        *error = "cannot load '" + path + "': " + why;
-        return nullptr;
-    }
-    return engine;
+#ifdef VEXO_BUILT_VST2_MODULE
+    const char* built = VEXO_BUILT_VST2_MODULE;
+#else
+    const char* built = nullptr;
+#endif
+    return openBundleEngine<Vst2Engine>(modulePath, "Vexo Limiter.so", built, "VST2", error,
+                                        BundleForm::File);
 }
 
 }  // namespace vexo::host
