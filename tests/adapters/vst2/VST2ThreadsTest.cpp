@@ -69,7 +69,7 @@ TEST(Vst2Threads, AudioAndMainThreadsRunTogether) {
     }
     stop.store(true);
     audio.join();
-    EXPECT_GE(host.count(master::Automate), 190);  // every editor change that changed the value
+    EXPECT_EQ(host.count(master::Automate), 200);  // every editor change, and none of the host's
 }
 
 }  // namespace
