@@ -134,7 +134,8 @@ void VST2WrapperEffect::fillUntakenOutputs(float** outputs, VstInt32 frames) {
     const VstInt32 hostOutputs = getAeffect()->numOutputs;
     const int32_t pluginOutputs = plugin->getOutputCount();
     if (outputs == nullptr || pluginOutputs >= hostOutputs || frames <= 0) return;
-    const float* mono = pluginOutputs == 1 ? outputs[0] : nullptr;
+    // The plug-in's own output buffer: the host's first, or the discard buffer when it gave none.
+    const float* mono = pluginOutputs == 1 ? router.outputs()[0] : nullptr;
     const std::size_t bytes = sizeof(float) * static_cast<std::size_t>(frames);
     for (VstInt32 j = std::max(pluginOutputs, 0); j < hostOutputs; ++j) {
         float* out = outputs[j];

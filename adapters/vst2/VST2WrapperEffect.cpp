@@ -155,7 +155,7 @@ void VST2WrapperEffect::readHostName() {
     plugin->extension("hoststr", name.data(), static_cast<int32_t>(name.size() + 1), EXT_READ);
     latency.setHost(name.c_str());
     // The timer's first tick comes 0.1 s after construction.
-    lastLatencyTick = std::chrono::steady_clock::now();
+    lastLatencyTick.store(std::chrono::steady_clock::now().time_since_epoch().count());
 }
 
 // ---- latency -------------------------------------------------------------------------------
@@ -170,9 +170,12 @@ void VST2WrapperEffect::checkLatencyChange() {
 // several times a second, which is what the 0.1 s timer needs.
 void VST2WrapperEffect::latencyTimerTick() {
     if (!latency.polledByTimer()) return;
-    const auto now = std::chrono::steady_clock::now();
-    if (now - lastLatencyTick < std::chrono::milliseconds(adapters::kLatencyTimerMs)) return;
-    lastLatencyTick = now;
+    using Clock = std::chrono::steady_clock;
+    const Clock::rep now = Clock::now().time_since_epoch().count();
+    const Clock::rep interval = Clock::duration(std::chrono::milliseconds(adapters::kLatencyTimerMs)).count();
+    Clock::rep last = lastLatencyTick.load();
+    // One tick per interval even when two idle calls meet: only the one that moves the time on runs it.
+    if (now - last < interval || !lastLatencyTick.compare_exchange_strong(last, now)) return;
     checkLatencyChange();
 }
 

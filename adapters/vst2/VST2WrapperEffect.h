@@ -126,8 +126,9 @@ private:
     std::vector<std::vector<float>> accumulateBuffers;
     float* accumulatePointers[adapters::ChannelRouter::kMaxChannels] = {};
     std::vector<unsigned char> chunkBuffer;
-    // The latency timer: polled from the host's idle calls on its main thread.
-    std::chrono::steady_clock::time_point lastLatencyTick{};
+    // The latency timer, polled from the host's idle calls: the steady clock's time of the last
+    // tick. Atomic, as a host may send effIdle and effEditIdle from different threads.
+    std::atomic<std::chrono::steady_clock::rep> lastLatencyTick{0};
     VstSpeakerArrangement* inputArrangement = nullptr;
     VstSpeakerArrangement* outputArrangement = nullptr;
 };
