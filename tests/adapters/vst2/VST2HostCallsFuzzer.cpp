@@ -5,35 +5,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <string>
 #include <vector>
 
+#include "FuzzBytes.h"
 #include "VST2WrapperEffect.h"
 
 namespace {
-
-struct Bytes {
-    const uint8_t* p;
-    size_t n;
-    uint8_t next() {
-        if (n == 0) return 0;
-        --n;
-        return *p++;
-    }
-    template <class T>
-    T raw() {
-        uint8_t b[sizeof(T)];
-        for (auto& x : b) x = next();
-        T v;
-        std::memcpy(&v, b, sizeof v);
-        return v;
-    }
-    std::string text() {
-        std::string s;
-        for (uint8_t len = next() % 40; len > 0 && n > 0; --len) s.push_back(static_cast<char>(next()));
-        return s;  // c_str() adds the terminator
-    }
-};
 
 VstTimeInfo gTime{};
 bool gTimeGiven = false;
@@ -53,7 +30,7 @@ VstIntPtr fuzzHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void* ptr, fl
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    Bytes in{data, size};
+    vexo::test::FuzzBytes in{data, size};
     auto* fx = new vexo::vst2::VST2WrapperEffect(fuzzHost, vexo::createPluginInstance());
     AEffect* e = fx->getAeffect();
     auto dispatch = [&](VstInt32 op, VstInt32 index, VstIntPtr value, void* ptr, float opt) {
@@ -83,7 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                          nullptr, 0);
                 break;
             case 3:
-                dispatch(in.next() % 2 ? effMainsChanged : vexo::vst2::kEffIdle, 0, in.next() % 2, nullptr, 0.0f);
+                dispatch(in.next() % 2 ? effMainsChanged : vexo::vst2::kEffIdle, 0, in.next() % 2, nullptr,
+                         0.0f);
                 break;
             case 4: {
                 // A block: each channel the host's own, missing, or another channel's memory.

@@ -6,35 +6,15 @@
 #include <cstring>
 #include <vector>
 
+#include "FuzzBytes.h"
 #include "VST3WrapperEffect.h"
 #include "vst3host/HostObjects.h"
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
 
-namespace {
-
-struct Bytes {
-    const uint8_t* p;
-    size_t n;
-    uint8_t next() {
-        if (n == 0) return 0;
-        --n;
-        return *p++;
-    }
-    double value() {
-        uint64_t bits = 0;
-        for (int i = 0; i < 8; ++i) bits = (bits << 8) | next();
-        double d;
-        std::memcpy(&d, &bits, sizeof d);
-        return d;
-    }
-};
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    Bytes in{data, size};
+    vexo::test::FuzzBytes in{data, size};
     vexo::vst3host::HostApplication host("fuzz host");
     auto* fx = new vexo::vst3::VST3WrapperEffect();
     fx->initialize(&host);
