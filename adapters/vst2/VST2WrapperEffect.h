@@ -97,12 +97,12 @@ public:
     void latencyTimerTick();
 
 private:
-    // adapters::HostEvents: the plug-in's callbacks.
+    // adapters::HostEvents: the plug-in's edits and loads reach the host as automation and edit
+    // gestures, and mark the editor for refresh.
     void parameterChanged(int32_t index, float value) override;
     void editBegan(int32_t index) override;
     void editEnded(int32_t index) override;
     void stateLoaded() override;
-    bool timeRequested(TimeInfo& info) override;
 
     void chooseUniqueId();
     void countChannels();
@@ -117,6 +117,8 @@ private:
     bool adoptArrangement(SpeakerMask in, SpeakerMask out, int32_t buses, const VstSpeakerArrangement* input,
                           const VstSpeakerArrangement* output);
     void fillUntakenOutputs(float** outputs, VstInt32 frames);
+    // adapters::HostEvents: the plug-in's time request, answered from the host's VstTimeInfo.
+    bool timeRequested(TimeInfo& info) override;
 
     PluginInterface* plugin;
     int32_t parameterCount;
