@@ -12,7 +12,7 @@ jobs=$(nproc)
 packages=(build-essential g++ cmake ninja-build pkg-config clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcairo2-dev libpixman-1-dev libfreetype-dev
   libpng-dev zlib1g-dev libbrotli-dev libminizip-dev libsndfile1-dev ttf-bitstream-vera
-  fonts-dejavu-core locales)
+  fonts-dejavu-core fonts-dejavu-extra python3-fonttools locales)
 
 setup() {
   local missing=()
