@@ -1,0 +1,154 @@
+// The toolkit tests' script VM.
+#include "ToolkitVm.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "sqstdaux.h"
+#include "sqstdblob.h"
+#include "sqstdio.h"
+#include "sqstdmath.h"
+#include "sqstdstring.h"
+#include "sqstdsystem.h"
+#include "vexo/CairoBinding.h"
+
+namespace toolkittest {
+
+namespace {
+
+// One captured output per VM, found through the VM's foreign pointer.
+void capture(HSQUIRRELVM v, const SQChar* format, ...) {
+    std::string* out = static_cast<std::string*>(sq_getforeignptr(v));
+    char buffer[4096];
+    va_list args;
+    va_start(args, format);
+    const int n = std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    if (out != nullptr && n > 0)
+        out->append(buffer, static_cast<size_t>(n) < sizeof buffer ? n : sizeof buffer - 1);
+}
+
+}  // namespace
+
+ToolkitVm::ToolkitVm() : v_(sq_open(1024)) {
+    sq_setforeignptr(v_, new std::string);
+    sq_setprintfunc(v_, capture);
+    sq_pushroottable(v_);
+    sqstd_register_bloblib(v_);
+    sqstd_register_iolib(v_);
+    sqstd_register_systemlib(v_);
+    sqstd_register_mathlib(v_);
+    sqstd_register_stringlib(v_);
+    registerCairoBinding(v_);
+    sq_pop(v_, 1);
+    sqstd_seterrorhandlers(v_);
+}
+
+ToolkitVm::~ToolkitVm() {
+    std::string* out = static_cast<std::string*>(sq_getforeignptr(v_));
+    sq_close(v_);
+    delete out;
+}
+
+std::string ToolkitVm::takeOutput() {
+    std::string* out = static_cast<std::string*>(sq_getforeignptr(v_));
+    std::string taken;
+    taken.swap(*out);
+    return taken;
+}
+
+bool ToolkitVm::run(const std::string& source, std::string* error) {
+    const SQInteger top = sq_gettop(v_);
+    bool ok = SQ_SUCCEEDED(
+        sq_compilebuffer(v_, source.data(), static_cast<SQInteger>(source.size()), "test", SQTrue));
+    if (ok) {
+        sq_pushroottable(v_);
+        ok = SQ_SUCCEEDED(sq_call(v_, 1, SQFalse, SQTrue));
+    }
+    if (!ok && error != nullptr) {
+        sq_getlasterror(v_);
+        const SQChar* message = "(not a string)";
+        sq_getstring(v_, -1, &message);
+        *error = message;
+    }
+    sq_settop(v_, top);
+    return ok;
+}
+
+bool ToolkitVm::runFile(const std::string& relativePath) {
+    const std::vector<unsigned char> bytes = readBytes(toolkitPath(relativePath));
+    if (bytes.empty()) return false;
+    return run(std::string(bytes.begin(), bytes.end()));
+}
+
+bool ToolkitVm::evaluate(const std::string& expression) {
+    const std::string source = "return " + expression + ";";
+    if (SQ_FAILED(
+            sq_compilebuffer(v_, source.data(), static_cast<SQInteger>(source.size()), "test", SQTrue))) {
+        return false;
+    }
+    sq_pushroottable(v_);
+    if (SQ_FAILED(sq_call(v_, 1, SQTrue, SQTrue))) {
+        sq_pop(v_, 1);
+        return false;
+    }
+    return true;
+}
+
+double ToolkitVm::number(const std::string& expression) {
+    const SQInteger top = sq_gettop(v_);
+    SQFloat f = -12345;
+    if (evaluate(expression)) sq_getfloat(v_, -1, &f);
+    sq_settop(v_, top);
+    return f;
+}
+
+std::string ToolkitVm::text(const std::string& expression) {
+    const SQInteger top = sq_gettop(v_);
+    std::string result = "<error>";
+    const SQChar* s = nullptr;
+    if (evaluate(expression) && SQ_SUCCEEDED(sq_getstring(v_, -1, &s))) result = s;
+    sq_settop(v_, top);
+    return result;
+}
+
+bool ToolkitVm::truth(const std::string& expression) {
+    const SQInteger top = sq_gettop(v_);
+    SQBool b = SQFalse;
+    if (evaluate(expression)) sq_getbool(v_, -1, &b);
+    sq_settop(v_, top);
+    return b != SQFalse;
+}
+
+void* ToolkitVm::pointer(const std::string& expression) {
+    const SQInteger top = sq_gettop(v_);
+    void* p = nullptr;
+    if (evaluate(expression)) p = scriptHandlePointer(v_, -1);
+    sq_settop(v_, top);
+    return p;
+}
+
+void ToolkitVm::setBytes(const char* name, const std::vector<unsigned char>& bytes) {
+    sq_pushroottable(v_);
+    sq_pushstring(v_, name, -1);
+    SQUserPointer data = sq_newuserdata(v_, static_cast<SQUnsignedInteger>(bytes.size()));
+    if (!bytes.empty()) std::memcpy(data, bytes.data(), bytes.size());
+    sq_newslot(v_, -3, SQFalse);
+    sq_pop(v_, 1);
+}
+
+std::string toolkitPath(const std::string& relative) {
+    return std::string(VEXO_TOOLKIT_DIR) + "/" + relative;
+}
+
+std::string assetPath(const std::string& name) { return std::string(VEXO_GUI_ASSETS) + "/" + name; }
+
+std::vector<unsigned char> readBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace toolkittest
