@@ -114,27 +114,31 @@ TEST_F(Join, IncludedFilesKeepTheirNamesAndLines) {
 }
 
 TEST_F(Join, ProblemsFailTheJoin) {
-    write("main.nut", "#include \"missing\"\n");
-    guipack::JoinedSource unit;
-    std::vector<SourceProblem> problems;
-    EXPECT_FALSE(guipack::joinSources(dir + "/main.nut", unit, problems));
-    ASSERT_EQ(problems.size(), 1u);
-    EXPECT_EQ(problems[0].message, "cannot read the file");
-
+    write("missing.nut", "#include \"nowhere\"\n");
     write("loop.nut", "#include \"loop2\"\n");
     write("loop2.nut", "#include \"loop\"\n");
-    problems.clear();
-    EXPECT_FALSE(guipack::joinSources(dir + "/loop.nut", unit, problems));
-    ASSERT_EQ(problems.size(), 1u);
-    EXPECT_EQ(problems[0].message, "include cycle");
-
     write("lint.nut", "#include \"bad\"\n");
     write("bad.nut", "\nx <- 1;\n");
-    problems.clear();
-    EXPECT_FALSE(guipack::joinSources(dir + "/lint.nut", unit, problems));
-    ASSERT_EQ(problems.size(), 1u);
-    EXPECT_EQ(problems[0].file, dir + "/bad.nut");
-    EXPECT_EQ(problems[0].line, 2);
+    struct Case {
+        const char* main;
+        const char* file;  // where the problem is
+        int line;
+        const char* message;
+    } cases[] = {
+        {"missing.nut", "nowhere.nut", 0, "cannot read the file"},
+        {"loop.nut", "loop.nut", 0, "include cycle"},
+        {"lint.nut", "bad.nut", 2,
+         "'<-' is no operator here (it compiles as '< -'): make new slots with ':='"},
+    };
+    for (const Case& c : cases) {
+        guipack::JoinedSource unit;
+        std::vector<SourceProblem> problems;
+        EXPECT_FALSE(guipack::joinSources(dir + "/" + c.main, unit, problems)) << c.main;
+        ASSERT_EQ(problems.size(), 1u) << c.main;
+        EXPECT_EQ(problems[0].file, dir + "/" + c.file) << c.main;
+        EXPECT_EQ(problems[0].line, c.line) << c.main;
+        EXPECT_EQ(problems[0].message, c.message) << c.main;
+    }
 }
 
 }  // namespace

@@ -462,20 +462,32 @@ class Widget extends ActionObject {
         ::print("warning: " + hook + " should return a boolean value, assuming " + blocksMouse + "\n");
         return blocksMouse;
     }
-    function internalMouseDown(px, py, b) {
-        if (!enabled || !_visible) return null;
+    // The first widget that takes the event among the children under the point, front to back
+    // (an index past the end of a list that shrank meanwhile is skipped).
+    function dispatchToChildren(method, px, py, rest) {
         for (var i = children.len() - 1; i >= 0; i--) {
             if (i >= children.len()) continue;
             var c = children[i];
-            if (c.hasMouse(px - c.x, py - c.y)) {
-                var r = c.internalMouseDown(px - c.x, py - c.y, b);
+            var cx = px - c.x, cy = py - c.y;
+            if (c.hasMouse(cx, cy)) {
+                var args = [c, cx, cy];
+                args.extend(rest);
+                var r = c[method].acall(args);
                 if (r != null) return r;
             }
         }
+        return null;
+    }
+    // A press or a double click: children first, then this widget's hook; an accepted press
+    // takes the mouse until the release of the same button.
+    function pressDispatch(px, py, b, method, hook) {
+        if (!enabled || !_visible) return null;
+        var r = dispatchToChildren(method, px, py, [b]);
+        if (r != null) return r;
         // One button at a time: a second button during a press is swallowed.
         if (autoGrabMouse && clickOnce && clickOnceState != null) return this;
-        if (!hookResult(mouseDown(px, py, b), "mouseDown")) return null;
-        ::wheelFocus = this;
+        if (!hookResult(this[hook](px, py, b), hook)) return null;
+        if (hook == "mouseDown") ::wheelFocus = this;
         if (autoGrabMouse && enabled && _visible) {
             grabMouse();
             hasClickGrab++;
@@ -483,24 +495,11 @@ class Widget extends ActionObject {
         clickOnceState = b;
         return this;
     }
+    function internalMouseDown(px, py, b) {
+        return pressDispatch(px, py, b, "internalMouseDown", "mouseDown");
+    }
     function internalDoubleClick(px, py, b) {
-        if (!enabled || !_visible) return null;
-        for (var i = children.len() - 1; i >= 0; i--) {
-            if (i >= children.len()) continue;
-            var c = children[i];
-            if (c.hasMouse(px - c.x, py - c.y)) {
-                var r = c.internalDoubleClick(px - c.x, py - c.y, b);
-                if (r != null) return r;
-            }
-        }
-        if (autoGrabMouse && clickOnce && clickOnceState != null) return this;
-        if (!hookResult(mouseDoubleClick(px, py, b), "mouseDoubleClick")) return null;
-        if (autoGrabMouse && enabled && _visible) {
-            grabMouse();
-            hasClickGrab++;
-        }
-        clickOnceState = b;
-        return this;
+        return pressDispatch(px, py, b, "internalDoubleClick", "mouseDoubleClick");
     }
     function internalMouseUp(px, py, b) {
         if (hasClickGrab > 0 && (!clickOnce || b == clickOnceState || clickOnceState == null)) {
@@ -508,40 +507,22 @@ class Widget extends ActionObject {
             releaseMouse();
         }
         if (!enabled || !_visible) return null;
-        for (var i = children.len() - 1; i >= 0; i--) {
-            if (i >= children.len()) continue;
-            var c = children[i];
-            if (c.hasMouse(px - c.x, py - c.y)) {
-                var r = c.internalMouseUp(px - c.x, py - c.y, b);
-                if (r != null) return r;
-            }
-        }
+        var r = dispatchToChildren("internalMouseUp", px, py, [b]);
+        if (r != null) return r;
         if (autoGrabMouse && clickOnce && clickOnceState != null && clickOnceState != b) return this;
         clickOnceState = null;
         return hookResult(mouseUp(px, py, b), "mouseUp") ? this : null;
     }
     function internalMouseMove(px, py) {
         if (!enabled || !_visible) return null;
-        for (var i = children.len() - 1; i >= 0; i--) {
-            if (i >= children.len()) continue;
-            var c = children[i];
-            if (c.hasMouse(px - c.x, py - c.y)) {
-                var r = c.internalMouseMove(px - c.x, py - c.y);
-                if (r != null) return r;
-            }
-        }
+        var r = dispatchToChildren("internalMouseMove", px, py, []);
+        if (r != null) return r;
         return hookResult(mouseMove(px, py), "mouseMove") ? this : null;
     }
     function internalMouseWheel(px, py, axis, distance) {
         if (!enabled || !_visible) return null;
-        for (var i = children.len() - 1; i >= 0; i--) {
-            if (i >= children.len()) continue;
-            var c = children[i];
-            if (c.hasMouse(px - c.x, py - c.y)) {
-                var r = c.internalMouseWheel(px - c.x, py - c.y, axis, distance);
-                if (r != null) return r;
-            }
-        }
+        var r = dispatchToChildren("internalMouseWheel", px, py, [axis, distance]);
+        if (r != null) return r;
         return hookResult(mouseWheel(px, py, axis, distance), "mouseWheel") ? this : null;
     }
     function internalMouseEnter() {

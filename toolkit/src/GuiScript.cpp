@@ -35,10 +35,14 @@ void unpackScript(const PackedScript& script) {
     *script.packed = 0;
 }
 
-void unpackGuiScript() {
-    unpackScript(PackedScript{guiblob::kCompressed, guiblob::kCompressedLength, inflatedScript,
-                              guiblob::kInflatedLength, &guiScriptPacked});
+PackedScript& embeddedGuiScriptBlob() {
+    // Constant-initialised, so it is ready before any static initialiser runs.
+    static constinit PackedScript blob{guiblob::kCompressed, guiblob::kCompressedLength, inflatedScript,
+                                       guiblob::kInflatedLength, &guiScriptPacked};
+    return blob;
 }
+
+void unpackGuiScript() { unpackScript(embeddedGuiScriptBlob()); }
 
 void unpackGuiScriptAtLoad() {
     try {

@@ -29,7 +29,11 @@ struct PackedScript {
 // later call tries again.
 void unpackScript(const PackedScript& script);
 
-// unpackScript for the embedded script. Main thread (or the loading thread, at load).
+// The embedded script as unpackGuiScript sees it: the compressed blob, the destination buffer,
+// the stored length and the flag. Tests point it at other data to see failures; main thread.
+PackedScript& embeddedGuiScriptBlob();
+
+// unpackScript on embeddedGuiScriptBlob(). Main thread (or the loading thread, at load).
 void unpackGuiScript();
 
 // The same step when the bundle loads (a static initialiser calls it), so that editors normally
