@@ -17,7 +17,7 @@ endfunction()
 # core's and the editor's objects, linked as objects rather than from archives so their
 # createToolkitPlugin and createToolkitPluginGui exports survive --exclude-libs; the version
 # script then hides every other symbol (our fontconfig functions included), and everything is
-# compiled with hidden visibility. The script archives are named by file, so that the static
+# compiled with hidden visibility. The script archives (and the GUI script's) are named by file, so that the static
 # drawing libraries they carry for executables stay out (see vexo_module_drawing below); so is the
 # preset store's, which brings minizip and the Carbon stand-in. With BUNDLE_SUFFIX the module goes into the
 # bundle folder "<build>/<product name><suffix>/<subdir>"; without, into the build folder. The
@@ -41,10 +41,10 @@ function(vexo_add_plugin_module target)
   add_library(${target} MODULE $<TARGET_OBJECTS:${M_ENTRY}> $<TARGET_OBJECTS:core>
     $<TARGET_OBJECTS:editor> $<TARGET_OBJECTS:script_fontconfig> ${CMAKE_SOURCE_DIR}/adapters/entry/ModuleDrawing.cpp)
   vexo_module_drawing()
-  add_dependencies(${target} vexo_module_cairo editor_presets script_binding script_stdlib script_engine
-    script_fonts)
-  target_link_libraries(${target} PRIVATE ${M_LIBS} $<TARGET_FILE:editor_presets> platform_carbon
-    PkgConfig::MINIZIP $<TARGET_FILE:script_binding> $<TARGET_FILE:script_stdlib> $<TARGET_FILE:script_engine>
+  add_dependencies(${target} vexo_module_cairo editor_presets gui_script script_binding script_stdlib
+    script_engine script_fonts)
+  target_link_libraries(${target} PRIVATE ${M_LIBS} $<TARGET_FILE:editor_presets> $<TARGET_FILE:gui_script>
+    platform_carbon PkgConfig::MINIZIP $<TARGET_FILE:script_binding> $<TARGET_FILE:script_stdlib> $<TARGET_FILE:script_engine>
     $<TARGET_FILE:script_fonts> ${VEXO_MODULE_CAIRO_A} ${VEXO_MODULE_DRAWING_LIBRARIES} Threads::Threads m
     ${CMAKE_DL_LIBS})
   set_target_properties(${target} PROPERTIES

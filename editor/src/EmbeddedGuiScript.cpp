@@ -1,9 +1,19 @@
-// The GUI script built into the bundle. None is built in yet: editors load the image their
-// caller supplies (setGuiScriptImage), and without one the load fails as an empty image does.
+// The GUI script built into the bundle (toolkit/): inflated once per process, normally by the
+// bundle's static initialiser, and handed to the loader with its stored length.
+#include "vexo/GuiScript.h"
 #include "vexo/GuiScriptImage.h"
 
 namespace vexo {
 
-ScriptImage embeddedGuiScript() { return {}; }
+ScriptImage embeddedGuiScript() {
+    try {
+        unpackGuiScript();
+    } catch (const char*) {
+        // No image: this editor's load fails and reports "script error". The flag stays set, so
+        // the next editor's load inflates again.
+        return {};
+    }
+    return {guiScriptBuffer(), guiScriptInflatedLength};
+}
 
 }  // namespace vexo

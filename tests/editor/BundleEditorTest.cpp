@@ -22,15 +22,19 @@ TEST(BundleEditor, TheExportedFactoriesOpenAnEditorOnTheBundlesPlugin) {
     vexo::PluginGuiInterface* other = createGui();
     EXPECT_NE(gui, other);
     other->destroy();
-    // No GUI script is built in yet: the editor opens with a failed load and a 0 x 0 frame.
+    // The built-in GUI script opens quietly and paints the panel.
     testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
     EXPECT_EQ(gui->open(plugin, nullptr), 1);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "script error\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     void* pixels = nullptr;
     int w = -1, h = -1, stride = -1;
     EXPECT_TRUE(gui->getBitmap(&pixels, &w, &h, &stride));
     EXPECT_NE(pixels, nullptr);
-    EXPECT_EQ(w + h + stride, 0);
+    EXPECT_EQ(w, 478);
+    EXPECT_EQ(h, 235);
+    EXPECT_EQ(stride, 4 * 478);
     EXPECT_EQ(gui->paramAt(0, 0), -1);
     EXPECT_EQ(gui->mouseDown(1, 1, 1), 1);
     gui->destroy();

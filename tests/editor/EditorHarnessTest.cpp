@@ -127,10 +127,18 @@ TEST_F(EditorHarness, TheStateSavedFromTheEditorLoadsIntoTheAudioRun) {
     EXPECT_NE(list.out.find("A.Release (adaptRelease) = On"), std::string::npos) << list.out;
 }
 
+TEST_F(EditorHarness, TheBuiltInScriptPaintsThePanel) {
+    write("events.txt", "tick 2\neval frameCounter\n");
+    const HostRun r = run("--editor out.png --gui-events events.txt");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out.rfind("3\nVexo Limiter\n  editor:      out.png (478 x 235)\n", 0), 0u) << r.out;
+    EXPECT_EQ(pixel("out.png", 0, 0) >> 24, 0xFFu);  // opaque, like the panel everywhere
+}
+
 TEST_F(EditorHarness, RefusesWhatItCannotRun) {
     write("blank.nut", "function paint() { return null }\n");
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"--editor out.png", "no GUI script is built in yet"},
         {"--editor out.png --gui-script blank.nut", "the editor has no bitmap to write"},
         {"--editor out.png --gui-script missing.nut", "cannot open 'missing.nut'"},
         {"--editor out.png --gui-script gui.nut in.wav", "--editor takes no audio files"},

@@ -46,12 +46,12 @@ TEST(GuiStream, InflatedAtLoad) {
     EXPECT_EQ(vexo::guiScriptPacked, 0);
     vexo::unpackGuiScript();
     EXPECT_EQ(vexo::guiScriptPacked, 0);
-    EXPECT_EQ(vexo::guiScriptImage()[0], 0xFA);
-    EXPECT_EQ(vexo::guiScriptImage()[1], 0xFA);
+    EXPECT_EQ(vexo::guiScriptBuffer()[0], 0xFA);
+    EXPECT_EQ(vexo::guiScriptBuffer()[1], 0xFA);
 }
 
 TEST(GuiStream, WalksAsOneTreeOfTheFiveSources) {
-    const Bytes image(vexo::guiScriptImage(), vexo::guiScriptImage() + vexo::guiScriptInflatedLength);
+    const Bytes image(vexo::guiScriptBuffer(), vexo::guiScriptBuffer() + vexo::guiScriptInflatedLength);
     streamtest::Walker walker(image);
     WProto top;
     ASSERT_TRUE(walker.stream(top)) << "stopped at " << walker.pos << " of " << image.size();

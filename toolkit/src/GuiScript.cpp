@@ -22,7 +22,7 @@ struct UnpackAtLoad {
 
 }  // namespace
 
-const unsigned char* guiScriptImage() { return inflatedScript; }
+const unsigned char* guiScriptBuffer() { return inflatedScript; }
 
 void unpackScript(const PackedScript& script) {
     if (*script.packed == 0) return;

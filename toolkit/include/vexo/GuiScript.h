@@ -6,13 +6,13 @@
 
 namespace vexo {
 
-// The stored inflated length: how many bytes of guiScriptImage the editor's loader reads.
+// The stored inflated length: how many bytes of guiScriptBuffer() the editor's loader reads.
 extern int32_t guiScriptInflatedLength;
 // 1 while the script is still packed (at load); 0 once it has been inflated.
 extern int32_t guiScriptPacked;
 // The destination buffer (guiScriptInflatedLength bytes): the stream, starting with 0xFA 0xFA,
 // once guiScriptPacked is 0. Written once per process, never freed.
-const unsigned char* guiScriptImage();
+const unsigned char* guiScriptBuffer();
 
 // A packed stream and where it goes; the form unpackGuiScript works on, for tests too.
 struct PackedScript {
