@@ -2,13 +2,15 @@
 // clicks, hover under a grab, damage and painting, and transitions.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
+#include "EditorTestSupport.h"
 #include "ScriptSources.h"
-#include "ToolkitVm.h"
 
 namespace {
 
+// The test panel, joined with the toolkit's sources, as the editor's script image.
 class WidgetCore : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -16,28 +18,26 @@ protected:
         std::vector<guipack::SourceProblem> problems;
         ASSERT_TRUE(
             guipack::joinSources(std::string(VEXO_TESTS_DIR) + "/fixtures/widget_core.nut", unit, problems));
-        ASSERT_TRUE(vm.run("function update() { updates++; } updates := 0; function setCursor(c) {}"));
-        ASSERT_TRUE(vm.run(unit.text)) << vm.takeOutput();
-        ASSERT_TRUE(vm.run("init(); paint();")) << vm.takeOutput();
-        vm.run("takeEvents();");
+        testing::internal::CaptureStdout();
+        panel = std::make_unique<vexo::test::EditorOnScript>(unit.text);
+        ASSERT_EQ(panel->editor->getWidth(), 200);
+        eval("takeEvents()");
     }
-    void TearDown() override { EXPECT_EQ(vm.takeOutput(), ""); }
-    void call(const std::string& statement) {
-        ASSERT_TRUE(vm.run(statement + ";")) << statement << vm.takeOutput();
+    void TearDown() override {
+        panel.reset();
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "the script printed or raised";
     }
-    void press(int x, int y, int b) {
-        call("mouseDown(" + std::to_string(x) + ", " + std::to_string(y) + ", " + std::to_string(b) + ")");
-    }
-    void release(int x, int y, int b) {
-        call("mouseUp(" + std::to_string(x) + ", " + std::to_string(y) + ", " + std::to_string(b) + ")");
-    }
-    void move(int x, int y) { call("mouseMove(" + std::to_string(x) + ", " + std::to_string(y) + ")"); }
+    std::string eval(const std::string& expression) { return panel->eval(expression); }
+    void press(int x, int y, int b) { panel->editor->mouseDown(x, y, b); }
+    void release(int x, int y, int b) { panel->editor->mouseUp(x, y, b); }
+    void move(int x, int y) { panel->editor->mouseMove(x, y); }
     void ticks(int n) {
-        for (int i = 0; i < n; i++) call("tick()");
+        for (int i = 0; i < n; i++) panel->editor->tick();
     }
-    std::string events() { return vm.text("takeEvents()"); }
+    void paint() { panel->editor->paint(); }
+    std::string events() { return eval("takeEvents()"); }
 
-    toolkittest::ToolkitVm vm;
+    std::unique_ptr<vexo::test::EditorOnScript> panel;
 };
 
 TEST_F(WidgetCore, DoubleClickNeedsTheSameButtonWithin24FramesAnd5Pixels) {
@@ -83,27 +83,49 @@ TEST_F(WidgetCore, NoHoverChangesDuringAGrab) {
     EXPECT_EQ(events(), "a.exit, b.enter, a.up 1");
 }
 
+TEST_F(WidgetCore, ANonBooleanAnswerWarnsAndCountsAsBlocksMouse) {
+    eval("probeA.answer = null");
+    press(20, 20, 1);
+    release(20, 20, 1);
+    EXPECT_EQ(eval("wheelFocus == probeA"), "false");
+    eval("probeA.blocksMouse = true");
+    press(20, 20, 2);
+    EXPECT_EQ(eval("mouseGrabber.top() == probeA"), "true");
+    release(20, 20, 2);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "warning: mouseDown should return a boolean value, assuming false\n"
+              "warning: mouseDown should return a boolean value, assuming true\n");
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(events(), "a.enter, a.down 1, a.up 1, a.down 2, a.up 2");
+}
+
 TEST_F(WidgetCore, DamageStaysInsideWhatNeedsRepainting) {
     // A marker outside every widget marked for redraw survives the paint.
-    call("mark(180, 80); mark(20, 20); probeA.update(); paint()");
-    EXPECT_EQ(vm.number("screenPixel(181, 81)"), 0xFF0000);
-    EXPECT_NE(vm.number("screenPixel(21, 21)"), 0xFF0000);
+    eval("mark(180, 80)");
+    eval("mark(20, 20)");
+    eval("probeA.update()");
+    paint();
+    EXPECT_EQ(eval("screenPixel(181, 81)"), std::to_string(0xFF0000));
+    EXPECT_EQ(eval("screenPixel(21, 21)"), std::to_string(0x336699));
     // A widget under a hidden parent adds no damage: the paint touches nothing.
-    call("mark(112, 12); hiddenChild.update(); paint()");
-    EXPECT_FALSE(vm.truth("drawRegion.overlaps(0, 0, 200, 100)"));
-    EXPECT_EQ(vm.number("screenPixel(113, 13)"), 0xFF0000);
-    // An empty damage region paints nothing and still gives the screen.
-    EXPECT_TRUE(vm.truth("typeof paint() == \"userdata\""));
+    eval("mark(112, 12)");
+    eval("hiddenChild.update()");
+    paint();
+    EXPECT_EQ(eval("drawRegion.overlaps(0, 0, 200, 100)"), "false");
+    EXPECT_EQ(eval("screenPixel(113, 13)"), std::to_string(0xFF0000));
+    // An empty damage region paints nothing, and the editor still gets the screen.
+    EXPECT_EQ(eval("typeof paint()"), "userdata");
+    EXPECT_EQ(panel->editor->getWidth(), 200);
 }
 
 TEST_F(WidgetCore, AFadeIsGoneWithin15Ticks) {
-    call("fadeoutRect(10, 10, 40, 40)");
-    EXPECT_EQ(vm.number("mainWidget.children.len()"), 4);
+    eval("fadeoutRect(10, 10, 40, 40, 0.7)");
+    EXPECT_EQ(eval("mainWidget.children.len()"), "4");
     ticks(5);
-    EXPECT_EQ(vm.number("mainWidget.children.len()"), 4);
+    EXPECT_EQ(eval("mainWidget.children.len()"), "4");
     ticks(10);
-    EXPECT_EQ(vm.number("mainWidget.children.len()"), 3);
-    EXPECT_EQ(vm.number("pollWidgets.len()"), 0);
+    EXPECT_EQ(eval("mainWidget.children.len()"), "3");
+    EXPECT_EQ(eval("pollWidgets.len()"), "0");
 }
 
 }  // namespace
