@@ -128,4 +128,52 @@ TEST_F(WidgetCore, AFadeIsGoneWithin15Ticks) {
     EXPECT_EQ(eval("pollWidgets.len()"), "0");
 }
 
+TEST_F(WidgetCore, EveryTransitionEndsAndLeavesNoPolling) {
+    for (const char* create :
+         {"fadeoutRect(10, 10, 40, 40, 0.94)", "zoomoutRect(10, 10, 40, 40)", "flyinRect(10, 10, 40, 40)",
+          "wipeRect(10, 10, 40, 40)", "fadeoutScreen()", "wipeScreen(0.5)"}) {
+        eval(create);
+        EXPECT_EQ(eval("mainWidget.children.len()"), "4") << create;
+        for (int i = 0; i < 100; i++) {
+            panel->editor->tick();
+            paint();
+        }
+        EXPECT_EQ(eval("mainWidget.children.len()"), "3") << create;
+        EXPECT_EQ(eval("pollWidgets.len()"), "0") << create;
+    }
+}
+
+TEST_F(WidgetCore, ATooltipShowsAfter30FramesAtRestAndFadesWhenLeft) {
+    eval("probeB.setTooltip(\"Release time\")");
+    move(70, 20);
+    EXPECT_EQ(eval("tooltipWidget.visible"), "false");
+    ticks(29);
+    EXPECT_EQ(eval("tooltipWidget.visible"), "false");
+    ticks(2);
+    EXPECT_EQ(eval("tooltipWidget.visible"), "true");
+    EXPECT_EQ(eval("tooltipWidget.x"), "90");  // 20 right of the pointer
+    paint();
+    move(150, 90);
+    EXPECT_EQ(eval("tooltipWidget.visible"), "false");
+    EXPECT_EQ(eval("mainWidget.children.top() instanceof ModalFadeout"), "true");
+    events();
+}
+
+TEST_F(WidgetCore, AFunctionListCallsEachFunctionInOrder) {
+    eval("::calls := []");
+    eval(
+        "::fl := FunctionList(function(a) { ::calls.append(\"f\" + a); return 1; }, null,"
+        " FunctionList(function(a) { ::calls.append(\"g\" + a); return 2; }))");
+    EXPECT_EQ(eval("fl(7)"), "2");
+    EXPECT_EQ(eval("calls.len() + \":\" + calls[0] + calls[1]"), "2:f7g7");
+    EXPECT_EQ(eval("fl.len()"), "2");
+    EXPECT_EQ(eval("(fl - fl[0]).len()"), "1");
+    EXPECT_EQ(eval("(fl + function() {}).len()"), "3");
+    EXPECT_EQ(eval("FunctionList(5)"), "error");
+    EXPECT_EQ(testing::internal::GetCapturedStdout().find("Invalid parameters to the constructor") !=
+                  std::string::npos,
+              true);
+    testing::internal::CaptureStdout();
+}
+
 }  // namespace
