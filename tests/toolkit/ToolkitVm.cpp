@@ -144,8 +144,6 @@ std::string toolkitPath(const std::string& relative) {
     return std::string(VEXO_TOOLKIT_DIR) + "/" + relative;
 }
 
-std::string assetPath(const std::string& name) { return std::string(VEXO_GUI_ASSETS) + "/" + name; }
-
 std::vector<unsigned char> readBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

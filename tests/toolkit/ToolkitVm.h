@@ -39,9 +39,8 @@ private:
     HSQUIRRELVM v_;
 };
 
-// The toolkit's source folder and the folder of the assets the build made.
+// A path below the toolkit's source folder.
 std::string toolkitPath(const std::string& relative);
-std::string assetPath(const std::string& name);
 std::vector<unsigned char> readBytes(const std::string& path);
 
 }  // namespace toolkittest
