@@ -21,6 +21,11 @@ bool DelayedBypass::prepare(int32_t channels, int32_t latency) {
     return true;
 }
 
+void DelayedBypass::clear() {
+    std::fill(lines_.begin(), lines_.end(), 0.0f);
+    position_ = 0;
+}
+
 void DelayedBypass::run(float* const* inputs, int32_t inputCount, float* const* outputs, int32_t outputCount,
                         int32_t frames, bool bypassed) {
     if (frames <= 0) return;

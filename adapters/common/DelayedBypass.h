@@ -31,6 +31,10 @@ public:
     void run(float* const* inputs, int32_t inputCount, float* const* outputs, int32_t outputCount,
              int32_t frames, bool bypassed);
 
+    // Audio thread: back to silence in every line, as after prepare(); allocates nothing. For a
+    // host's reset, which restarts the plug-in's own delay too.
+    void clear();
+
     int32_t latency() const { return latency_; }
 
 private:

@@ -36,4 +36,18 @@ TEST(DelayedBypass, NoLatencyCopiesAndMissingLinesAreSilent) {
     EXPECT_EQ(oc, std::vector<float>(2, 0.0f));  // an output without an input
 }
 
+TEST(DelayedBypass, ClearedLinesStartFromSilence) {
+    DelayedBypass bypass;
+    ASSERT_TRUE(bypass.prepare(1, 3));
+    std::vector<float> in = {1, 2}, out(4, 9.0f);
+    float* i[] = {in.data()};
+    float* o[] = {out.data()};
+    bypass.run(i, 1, o, 1, 2, false);
+    bypass.clear();
+    std::vector<float> next = {5, 6, 7, 8};
+    float* n[] = {next.data()};
+    bypass.run(n, 1, o, 1, 4, true);
+    EXPECT_EQ(out, (std::vector<float>{0, 0, 0, 5}));  // nothing from before the clear
+}
+
 }  // namespace
