@@ -1,5 +1,6 @@
 // The table of loaders the host can drive the plug-in through; add a loader by adding a row.
 #include "AAXEngine.h"
+#include "AUEngine.h"
 #include "HostEngine.h"
 #include "ToolkitEngine.h"
 #include "VST2Engine.h"
@@ -18,6 +19,7 @@ const EngineKind kEngines[] = {
     {"vst2", [](const EngineOptions& o, std::string* error) { return createVst2Engine(o.path, error); }},
     {"toolkit", [](const EngineOptions&, std::string* error) { return createToolkitEngine(error); }},
     {"aax", [](const EngineOptions& o, std::string* error) { return createAaxEngine(o.path, error); }},
+    {"au", [](const EngineOptions& o, std::string* error) { return createAuEngine(o.path, error); }},
 };
 
 }  // namespace
