@@ -330,7 +330,7 @@ TEST_P(AdapterSuite, StateRoundTripCarriesTheChunkAndBypass) {
     EXPECT_FALSE(other->isBypassed());
     ASSERT_TRUE(other->loadState(saved));
     EXPECT_EQ(second->loaded, (std::vector<std::vector<uint8_t>>{config.state}));
-    EXPECT_EQ(other->isBypassed(), bypass);
+    EXPECT_EQ(other->isBypassed(), bypass && other->stateCarriesBypass());
 
     // A bare chunk in the format's container loads as it is; an empty one loads nothing.
     ASSERT_TRUE(other->loadState(other->pack({1, 2, 3})));

@@ -37,6 +37,8 @@ public:
     // False for a format whose state call has no answer (VST 2.4's effSetChunk), so a refused
     // state cannot be reported to the host.
     virtual bool reportsRefusedState() { return true; }
+    // False for a format whose host keeps the bypass apart from the plug-in's state (Audio Unit).
+    virtual bool stateCarriesBypass() { return true; }
     // How often the adapter told the host that the latency changed, and the latency it reports.
     virtual int latencyNotices() = 0;
     virtual int reportedLatency() = 0;
