@@ -1,10 +1,10 @@
 // The properties, parameters and state the Audio Unit adapter answers itself; everything else is
-// the SDK's. Property data may be unaligned, so records are copied in and out.
-#include <cstring>
+// the SDK's. Property data may be unaligned: records are copied in and out (readValue, writeValue).
 #include <vector>
 
 #include "AUViewSeam.h"
 #include "AUWrapper.h"
+#include "audiounit/PropertyData.h"
 #include "common/HostParameters.h"
 #include "corefoundation/CFData.h"
 #include "corefoundation/CFHolder.h"
@@ -15,18 +15,6 @@ namespace vexo::au {
 namespace {
 
 using vexo::cf::Holder;
-
-template <class T>
-T readRecord(const void* data) {
-    T value;
-    std::memcpy(&value, data, sizeof value);
-    return value;
-}
-
-template <class T>
-void writeRecord(void* data, const T& value) {
-    std::memcpy(data, &value, sizeof value);
-}
 
 constexpr AudioUnitParameterOptions kParameterFlags =
     kAudioUnitParameterFlag_IsWritable | kAudioUnitParameterFlag_IsReadable |
@@ -70,17 +58,17 @@ OSStatus AUWrapper::GetProperty(AudioUnitPropertyID inID, AudioUnitScope inScope
                                 void* outData) {
     if (inScope == kAudioUnitScope_Global) {
         switch (inID) {
-            case kAudioUnitProperty_OfflineRender: writeRecord(outData, offline_); return noErr;
+            case kAudioUnitProperty_OfflineRender: writeValue(outData, offline_); return noErr;
             case kAudioUnitProperty_CocoaUI: {
                 AudioUnitCocoaViewInfo info{};
                 if (!cocoaViewInfo(&info)) break;
-                writeRecord(outData, info);
+                writeValue(outData, info);
                 return noErr;
             }
             case kAudioUnitProperty_ParameterStringFromValue: return parameterStringFromValue(outData);
             case kAudioUnitProperty_ParameterValueFromString: return parameterValueFromString(outData);
-            case kAudioUnitProperty_PluginInterface: writeRecord(outData, plugin_.get()); return noErr;
-            case kAudioUnitProperty_Wrapper: writeRecord(outData, this); return noErr;
+            case kAudioUnitProperty_PluginInterface: writeValue(outData, plugin_.get()); return noErr;
+            case kAudioUnitProperty_Wrapper: writeValue(outData, this); return noErr;
             default: break;
         }
     }
@@ -95,13 +83,13 @@ OSStatus AUWrapper::SetProperty(AudioUnitPropertyID inID, AudioUnitScope inScope
                 // The plug-in keeps running in bypass and is not reset on the way in or out: its
                 // state stays current, so leaving bypass neither replays old audio nor leaves a gap.
                 if (inDataSize < sizeof(UInt32)) return kAudioUnitErr_InvalidPropertyValue;
-                const bool on = readRecord<UInt32>(inData) != 0;
+                const bool on = readValue<UInt32>(inData) != 0;
                 if (on != IsBypassEffect()) SetBypassEffect(on);
                 return noErr;
             }
             case kAudioUnitProperty_OfflineRender:
                 if (inDataSize < sizeof(UInt32)) return kAudioUnitErr_InvalidPropertyValue;
-                offline_ = readRecord<UInt32>(inData);
+                offline_ = readValue<UInt32>(inData);
                 plugin_->setOffline(offline_ != 0);
                 PropertyChanged(kAudioUnitProperty_Latency, kAudioUnitScope_Global, 0);
                 return noErr;
@@ -113,19 +101,19 @@ OSStatus AUWrapper::SetProperty(AudioUnitPropertyID inID, AudioUnitScope inScope
 
 // Without a value (the API allows it) the parameter's current value is shown.
 OSStatus AUWrapper::parameterStringFromValue(void* data) {
-    auto request = readRecord<AudioUnitParameterStringFromValue>(data);
+    auto request = readValue<AudioUnitParameterStringFromValue>(data);
     const auto index = static_cast<int32_t>(request.inParamID);
     const float value = request.inValue != nullptr ? *request.inValue : plugin_->getParameter(index);
     char text[256] = {};
     plugin_->getParameterText(index, value, text);
     text[sizeof text - 1] = 0;
     request.outString = CFStringCreateWithCString(nullptr, text, kCFStringEncodingUTF8);
-    writeRecord(data, request);
+    writeValue(data, request);
     return noErr;
 }
 
 OSStatus AUWrapper::parameterValueFromString(void* data) {
-    auto request = readRecord<AudioUnitParameterValueFromString>(data);
+    auto request = readValue<AudioUnitParameterValueFromString>(data);
     if (request.inString == nullptr || CFGetTypeID(request.inString) != CFStringGetTypeID())
         return kAudioUnitErr_InvalidPropertyValue;
     // Parameter texts are ASCII; text that is not cannot parse.
@@ -136,7 +124,7 @@ OSStatus AUWrapper::parameterValueFromString(void* data) {
     const float value = plugin_->parseParameterText(static_cast<int32_t>(request.inParamID), text.data());
     if (!(value >= 0.0f)) return kAudioUnitErr_InvalidPropertyValue;
     request.outValue = value;
-    writeRecord(data, request);
+    writeValue(data, request);
     return noErr;
 }
 

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "PropertyData.h"
+#include "audiounit/PropertyData.h"
 #include "audiounit/AUBase.h"
 #include "corefoundation/CFString.h"
 

@@ -1,7 +1,7 @@
 // Effect units: the channel check at initialisation, bypass and in-place processing, render.
 #include "audiounit/AUEffectBase.h"
 
-#include "PropertyData.h"
+#include "audiounit/PropertyData.h"
 
 using vexo::au::readValue;
 using vexo::au::writeValue;
