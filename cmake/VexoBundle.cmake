@@ -1,14 +1,20 @@
 # Building the loadable module (or bundle) of one plug-in format.
 
-# Reads the product's display name from the one identity header in core/ into <var>, so bundle
-# and module file names follow the product identity the code uses.
-function(vexo_product_name var)
+# Reads the text constant <name> of the one identity header in core/ into <var>, so bundles and
+# their descriptions follow the product identity the code uses.
+function(vexo_identity_text var name)
   set(header ${CMAKE_SOURCE_DIR}/core/include/vexo/ProductIdentity.h)
-  file(STRINGS ${header} line REGEX "kProductName\\[\\] = \"[^\"]+\"")
-  if(NOT line MATCHES "kProductName\\[\\] = \"([^\"]+)\"")
-    message(FATAL_ERROR "no kProductName in ${header}")
+  file(STRINGS ${header} line REGEX " ${name}\\[\\] = \"[^\"]+\"")
+  if(NOT line MATCHES " ${name}\\[\\] = \"([^\"]+)\"")
+    message(FATAL_ERROR "no ${name} in ${header}")
   endif()
   set(${var} "${CMAKE_MATCH_1}" PARENT_SCOPE)
+endfunction()
+
+# The product's display name, for bundle and module file names.
+function(vexo_product_name var)
+  vexo_identity_text(name kProductName)
+  set(${var} "${name}" PARENT_SCOPE)
 endfunction()
 
 # vexo_add_plugin_module(<target> ENTRY <object library> EXPORTS <version script>
