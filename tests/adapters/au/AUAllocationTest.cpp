@@ -3,54 +3,18 @@
 // is an executable of its own.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
 #include "AUTestUnit.h"
+#include "FailingAllocator.h"
 #include "audiotoolbox/ComponentRequest.h"
 #include "audiotoolbox/ToolboxControl.h"
 #include "corefoundation/CFTesting.h"
-
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-namespace {
-
-// While counting, the allocation with number failAt fails; allocations and frees are counted.
-std::atomic<long> failAt{-1};
-std::atomic<long> allocationsSeen{0};
-std::atomic<long> outstanding{0};
-std::atomic<bool> counting{false};
-
-void* allocate(std::size_t n) {
-    if (counting.load(std::memory_order_relaxed)) {
-        if (allocationsSeen.fetch_add(1) == failAt.load()) throw std::bad_alloc();
-        outstanding.fetch_add(1);
-    }
-    void* p = std::malloc(n != 0 ? n : 1);
-    if (p == nullptr) throw std::bad_alloc();
-    return p;
-}
-
-void release(void* p) noexcept {
-    if (p != nullptr && counting.load(std::memory_order_relaxed)) outstanding.fetch_sub(1);
-    std::free(p);
-}
-
-}  // namespace
-
-void* operator new(std::size_t n) { return allocate(n); }
-void* operator new[](std::size_t n) { return allocate(n); }
-void operator delete(void* p) noexcept { release(p); }
-void operator delete[](void* p) noexcept { release(p); }
-void operator delete(void* p, std::size_t) noexcept { release(p); }
-void operator delete[](void* p, std::size_t) noexcept { release(p); }
 
 namespace vexo::testing {
 namespace {
 
 using au::AUWrapper;
 using components::Request;
+using test::FailingAllocator;
 
 TEST(AUAllocation, EveryFailedAllocationOfTheOpenGivesMemFullAndLeavesNothing) {
     { AdapterUnit warm; }  // process-wide things (constant strings, tables) are made once
@@ -60,12 +24,9 @@ TEST(AUAllocation, EveryFailedAllocationOfTheOpenGivesMemFullAndLeavesNothing) {
         ComponentInstance instance = toolbox::newComponentInstance(adapterComponent());
         ASSERT_NE(instance, nullptr);
         Request open(kComponentOpenSelect, instance, instance);
-        allocationsSeen = 0;
-        outstanding = 0;
-        failAt = step;
-        counting = true;
+        FailingAllocator::arm(step);
         const ComponentResult result = AUWrapper::entry(open.parameters(), nullptr, createPluginInstance);
-        counting = false;
+        FailingAllocator::disarm();
         auto* stored = reinterpret_cast<AUWrapper*>(GetComponentInstanceStorage(instance));
         if (result == noErr) {
             ASSERT_NE(stored, nullptr);
@@ -77,7 +38,7 @@ TEST(AUAllocation, EveryFailedAllocationOfTheOpenGivesMemFullAndLeavesNothing) {
         ++failures;
         EXPECT_EQ(result, memFullErr) << "allocation " << step;
         EXPECT_EQ(stored, nullptr) << "allocation " << step;
-        EXPECT_EQ(outstanding.load(), 0) << "allocation " << step;
+        EXPECT_EQ(FailingAllocator::outstanding(), 0) << "allocation " << step;
         EXPECT_EQ(cf::liveObjectCount(), objects) << "allocation " << step;
         toolbox::disposeComponentInstance(instance);
         ASSERT_LT(step, 100000);
@@ -93,8 +54,7 @@ TEST(AUAllocation, RenderingAllocatesNothing) {
     ASSERT_EQ(unit.start(source, 2, 2, 48000, 512), noErr);
     OutputList full(2, 512), part(2, 100);  // the unit trims a list's sizes to its slice
     const UInt32 flag = 1;
-    counting = true;
-    allocationsSeen = 0;
+    FailingAllocator::arm(-1);  // counts, fails none
     for (int slice = 0; slice < 6; ++slice) {
         // Bypass switched on and off between slices, as a host's button does.
         if (slice == 3)
@@ -103,8 +63,8 @@ TEST(AUAllocation, RenderingAllocatesNothing) {
             slice % 2 == 0 ? unit.render(full, 512, slice * 512.0) : unit.render(part, 100, slice * 512.0),
             noErr);
     }
-    counting = false;
-    EXPECT_EQ(allocationsSeen.load(), 0);
+    FailingAllocator::disarm();
+    EXPECT_EQ(FailingAllocator::seen(), 0);
 }
 
 }  // namespace

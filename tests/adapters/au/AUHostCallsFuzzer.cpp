@@ -9,33 +9,20 @@
 #include <vector>
 
 #include "AUTestUnit.h"
+#include "FuzzBytes.h"
 #include "corefoundation/CFHolder.h"
 
 namespace {
 
 using vexo::cf::Holder;
+using vexo::test::FuzzBytes;
 
-struct Bytes {
-    const uint8_t* p;
-    size_t n;
-    uint8_t next() {
-        if (n == 0) return 0;
-        --n;
-        return *p++;
-    }
-    uint32_t word() {
-        uint32_t w = 0;
-        for (int i = 0; i < 4; ++i) w = (w << 8) | next();
-        return w;
-    }
-    std::vector<uint8_t> take(size_t count) {
-        count = std::min(count, n);
-        std::vector<uint8_t> out(p, p + count);
-        p += count;
-        n -= count;
-        return out;
-    }
-};
+// The next `count` bytes of the input, or what is left.
+std::vector<uint8_t> takeBytes(FuzzBytes& in, size_t count) {
+    std::vector<uint8_t> out;
+    while (out.size() < count && in.n > 0) out.push_back(in.next());
+    return out;
+}
 
 constexpr AudioChannelLayoutTag kTags[] = {kAudioChannelLayoutTag_Mono,
                                            kAudioChannelLayoutTag_Stereo,
@@ -53,7 +40,7 @@ constexpr AudioUnitPropertyID kOwnProperties[] = {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace vexo::testing;
-    Bytes in{data, size};
+    FuzzBytes in{data, size};
     AdapterUnit unit;
     if (unit.openResult() != noErr) return 0;
     Source source;
@@ -90,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 break;
             }
             case 5: {
-                const uint32_t bits = in.word();
+                const uint32_t bits = in.raw<uint32_t>();
                 float value;
                 std::memcpy(&value, &bits, sizeof value);
                 AudioUnitSetParameter(unit.get(), in.next() % 6, in.next() % 3, 0, value, 0);
@@ -98,14 +85,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
             case 6: {
                 // The adapter's own properties with any payload and size, from a buffer that holds it.
-                std::vector<uint8_t> payload = in.take(in.next() % 32);
+                std::vector<uint8_t> payload = takeBytes(in, in.next() % 32);
                 payload.resize(32);
                 AudioUnitSetProperty(unit.get(), kOwnProperties[in.next() % std::size(kOwnProperties)],
                                      in.next() % 3, 0, payload.data(), in.next() % 33);
                 break;
             }
             case 7: {
-                std::vector<uint8_t> text = in.take(in.next() % 24);
+                std::vector<uint8_t> text = takeBytes(in, in.next() % 24);
                 Holder<CFStringRef> s(CFStringCreateWithBytes(nullptr, text.data(),
                                                               static_cast<CFIndex>(text.size()),
                                                               kCFStringEncodingISOLatin1, false));
@@ -128,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 Holder<CFPropertyListRef> owned(current);
                 Holder<CFMutableDictionaryRef> dict(
                     CFDictionaryCreateMutableCopy(nullptr, 0, static_cast<CFDictionaryRef>(current)));
-                std::vector<uint8_t> chunk = in.take(in.next());
+                std::vector<uint8_t> chunk = takeBytes(in, in.next());
                 Holder<CFDataRef> bytes(
                     CFDataCreate(nullptr, chunk.data(), static_cast<CFIndex>(chunk.size())));
                 CFDictionarySetValue(dict.get(), CFSTR("PluginState"), bytes.get());
