@@ -8,24 +8,22 @@
 #include <vector>
 
 #include "AUTestUnit.h"
-#include "FakePlugin.h"
+#include "AUFakes.h"
 #include "audiotoolbox/ToolboxControl.h"
 #include "corefoundation/CFHolder.h"
 
 namespace vexo::testing {
 namespace {
 
+using Made = Fakes<FakePlugin>;
+
 using au::AUWrapper;
 using au::HostKind;
 using Config = AUWrapper::ChannelConfig;
 
-FakeConfig fakeConfig;
-FakePlugin* lastFake = nullptr;
-PluginInterface* makeFake() { return lastFake = new FakePlugin(fakeConfig); }
-
 class AUChannels : public ::testing::Test {
 protected:
-    void SetUp() override { fakeConfig = FakeConfig{}; }
+    void SetUp() override { Made::config = FakeConfig{}; }
     void TearDown() override { toolbox::setProcessName(nullptr); }
 };
 
@@ -121,11 +119,11 @@ AudioChannelLayoutTag layoutTag(AdapterUnit& unit, AudioUnitScope scope, AudioUn
 }
 
 TEST_F(AUChannels, ElementsAreNamedAcrossTheirScope) {
-    fakeConfig.sideChains = 1;
-    fakeConfig.sideChainArrangement = kSpeakerStereo;
-    fakeConfig.out = 0x3F;
-    fakeConfig.outputBuses = 2;
-    AdapterUnit unit(makeFake);
+    Made::config.sideChains = 1;
+    Made::config.sideChainArrangement = kSpeakerStereo;
+    Made::config.out = 0x3F;
+    Made::config.outputBuses = 2;
+    AdapterUnit unit(Made::make);
     EXPECT_EQ(elementName(unit, kAudioUnitScope_Input, 0), "In 1/2");
     EXPECT_EQ(elementName(unit, kAudioUnitScope_Input, 1), "In 3/4");
     EXPECT_EQ(elementName(unit, kAudioUnitScope_Output, 0), "Out 1-6");
@@ -172,10 +170,10 @@ TEST_F(AUChannels, FormatsAndLayoutsOutsideTheConfigurationsAreRefused) {
 }
 
 TEST_F(AUChannels, DigitalPerformerGetsFewerSetsAndMixedOutputFormats) {
-    fakeConfig.acceptAnyConfig = true;
-    fakeConfig.outputBuses = 2;
+    Made::config.acceptAnyConfig = true;
+    Made::config.outputBuses = 2;
     toolbox::setProcessName("Digital Performer 11");
-    AdapterUnit performer(makeFake);
+    AdapterUnit performer(Made::make);
     for (const Config& c : performer.wrapper()->configurations()) {
         EXPECT_NE(speakerCount(c.input), 3);
         EXPECT_NE(speakerCount(c.input), 5);
@@ -188,14 +186,14 @@ TEST_F(AUChannels, DigitalPerformerGetsFewerSetsAndMixedOutputFormats) {
     ASSERT_EQ(performer.setFormat(kAudioUnitScope_Output, 1, 48000, 1), noErr);
     EXPECT_EQ(performer.start(source), noErr);
     toolbox::setProcessName(nullptr);
-    AdapterUnit other(makeFake);
+    AdapterUnit other(Made::make);
     ASSERT_EQ(other.setFormat(kAudioUnitScope_Output, 1, 48000, 1), noErr);
     EXPECT_EQ(other.start(source), kAudioUnitErr_FormatNotSupported);
 }
 
 TEST_F(AUChannels, HostBuffersInTheirLayoutsOrderReachThePluginInSpeakerOrder) {
-    fakeConfig.in = fakeConfig.out = 0x3F;
-    AdapterUnit unit(makeFake);
+    Made::config.in = Made::config.out = 0x3F;
+    AdapterUnit unit(Made::make);
     ASSERT_EQ(unit.setFormat(kAudioUnitScope_Input, 0, 48000, 6), noErr);
     AudioChannelLayout layout{};
     layout.mChannelLayoutTag = kAudioChannelLayoutTag_MPEG_5_1_D;  // C L R Ls Rs LFE
@@ -221,7 +219,7 @@ TEST_F(AUChannels, HostBuffersInTheirLayoutsOrderReachThePluginInSpeakerOrder) {
     OutputList outputs(6, 64);
     AudioUnitRenderActionFlags flags = 0;
     ASSERT_EQ(unit.wrapper()->ProcessBufferLists(flags, *in, *outputs.list(), 64), noErr);
-    const ProcessCall& call = lastFake->processCalls.back();
+    const ProcessCall& call = Made::last->processCalls.back();
     EXPECT_EQ(call.inputs[0], b.data());
     EXPECT_EQ(call.inputs[1], c.data());
     EXPECT_EQ(call.inputs[2], a.data());

@@ -9,18 +9,17 @@
 #include <string>
 
 #include "AUTestUnit.h"
-#include "FakePlugin.h"
+#include "AUFakes.h"
 #include "audiotoolbox/ComponentRequest.h"
 #include "audiotoolbox/ToolboxControl.h"
 
 namespace vexo::testing {
 namespace {
 
+using Made = Fakes<FakePlugin>;
+
 using au::AUWrapper;
 using components::Request;
-
-FakePlugin* lastFake = nullptr;
-PluginInterface* makeFake() { return lastFake = new FakePlugin(FakeConfig{}); }
 
 // An instance of the adapter's component whose open is sent by hand, forgotten at the end.
 struct RawInstance {
@@ -28,7 +27,7 @@ struct RawInstance {
     ~RawInstance() {
         if (AUWrapper* w = stored()) {
             Request close(kComponentCloseSelect, instance);
-            EXPECT_EQ(AUWrapper::entry(close.parameters(), w, makeFake), noErr);
+            EXPECT_EQ(AUWrapper::entry(close.parameters(), w, Made::make), noErr);
         }
         toolbox::disposeComponentInstance(instance);
     }
@@ -43,24 +42,24 @@ struct RawInstance {
 TEST(AUEntry, OpenStoresTheAdapterAndOtherRequestsGetTheDispatchersAnswer) {
     RawInstance raw;
     ASSERT_NE(raw.instance, nullptr);
-    ASSERT_EQ(raw.open(makeFake), noErr);
+    ASSERT_EQ(raw.open(Made::make), noErr);
     AUWrapper* w = raw.stored();
     ASSERT_NE(w, nullptr);
-    EXPECT_EQ(w->plugin(), lastFake);
+    EXPECT_EQ(w->plugin(), Made::last);
     EXPECT_EQ(w->GetComponentInstance(), raw.instance);
 
     Request version(kComponentVersionSelect, raw.instance);
-    EXPECT_EQ(AUWrapper::entry(version.parameters(), w, makeFake), 0x00020000);
+    EXPECT_EQ(AUWrapper::entry(version.parameters(), w, Made::make), 0x00020000);
     Request unknown(static_cast<SInt16>(0x7777), raw.instance);
-    EXPECT_EQ(AUWrapper::entry(unknown.parameters(), w, makeFake), badComponentSelector);
+    EXPECT_EQ(AUWrapper::entry(unknown.parameters(), w, Made::make), badComponentSelector);
     // The SDK throws kAudioUnitErr_InvalidElement for an element that does not exist.
     AudioStreamBasicDescription format{};
     UInt32 size = sizeof format;
     Request missing(
         kAudioUnitGetPropertySelect, raw.instance, AudioUnitPropertyID{kAudioUnitProperty_StreamFormat},
         AudioUnitScope{kAudioUnitScope_Input}, AudioUnitElement{7}, static_cast<void*>(&format), &size);
-    EXPECT_EQ(AUWrapper::entry(missing.parameters(), w, makeFake), kAudioUnitErr_InvalidElement);
-    EXPECT_EQ(AUWrapper::entry(nullptr, w, makeFake), kAudio_ParamError);
+    EXPECT_EQ(AUWrapper::entry(missing.parameters(), w, Made::make), kAudioUnitErr_InvalidElement);
+    EXPECT_EQ(AUWrapper::entry(nullptr, w, Made::make), kAudio_ParamError);
 }
 
 template <class E>
@@ -93,13 +92,13 @@ TEST(AUEntry, ExceptionsDuringTheOpenBecomeResultsAndStoreNothing) {
 }
 
 TEST(AUEntry, ConstructionRegistersTheCallbacksAndSetsUpTheElements) {
-    AdapterUnit unit(makeFake);
+    AdapterUnit unit(Made::make);
     ASSERT_EQ(unit.openResult(), noErr);
-    EXPECT_EQ(lastFake->callbackOrder, (std::vector<int32_t>{5, 6, 1, 2, 8}));
+    EXPECT_EQ(Made::last->callbackOrder, (std::vector<int32_t>{5, 6, 1, 2, 8}));
     for (int32_t index : {5, 6, 1, 2, 8}) {
-        EXPECT_NE(lastFake->getCallback(index), nullptr);
-        EXPECT_EQ(lastFake->getCallbackData(index),
-                  lastFake->getCallbackData(5));  // one context: the adapter
+        EXPECT_NE(Made::last->getCallback(index), nullptr);
+        EXPECT_EQ(Made::last->getCallbackData(index),
+                  Made::last->getCallbackData(5));  // one context: the adapter
     }
     UInt32 inputs = 0, outputs = 0;
     unit.get(kAudioUnitProperty_ElementCount, &inputs, kAudioUnitScope_Input);
@@ -120,11 +119,11 @@ TEST(AUEntry, ConstructionRegistersTheCallbacksAndSetsUpTheElements) {
 TEST(AUEntry, DestructionSuspendsAndDestroysThePlugin) {
     const int destroyed = FakePlugin::destroyedCount();
     {
-        AdapterUnit unit(makeFake);
+        AdapterUnit unit(Made::make);
         Source source;
         source.channels = {std::vector<float>(64), std::vector<float>(64)};
         ASSERT_EQ(unit.start(source), noErr);
-        EXPECT_TRUE(lastFake->resumed);
+        EXPECT_TRUE(Made::last->resumed);
     }
     EXPECT_EQ(FakePlugin::destroyedCount(), destroyed + 1);
 }
@@ -147,14 +146,14 @@ TEST_P(AUHostKind, ProcessNamePicksTheHostKind) {
     const HostName& h = GetParam();
     toolbox::setCurrentProcessFails(h.name == nullptr);
     toolbox::setProcessName(h.name);
-    AdapterUnit unit(makeFake);
+    AdapterUnit unit(Made::make);
     ASSERT_EQ(unit.openResult(), noErr);
     EXPECT_EQ(unit.wrapper()->hostKind(), h.kind);
-    const bool sent = std::find(lastFake->extensions.begin(), lastFake->extensions.end(), "hoststr") !=
-                      lastFake->extensions.end();
+    const bool sent = std::find(Made::last->extensions.begin(), Made::last->extensions.end(), "hoststr") !=
+                      Made::last->extensions.end();
     EXPECT_EQ(sent, h.sent != nullptr);
     if (h.sent != nullptr) {
-        EXPECT_EQ(lastFake->hostName, h.sent);
+        EXPECT_EQ(Made::last->hostName, h.sent);
     }
 }
 

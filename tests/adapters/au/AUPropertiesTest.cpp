@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "AUTestUnit.h"
-#include "FakePlugin.h"
+#include "AUFakes.h"
 #include "corefoundation/CFData.h"
 #include "corefoundation/CFHolder.h"
 #include "corefoundation/CFTesting.h"
@@ -30,13 +30,11 @@ public:
     int resets = 0, freed = 0;
 };
 
-FakeConfig fakeConfig;
-CountingFake* lastFake = nullptr;
-PluginInterface* makeFake() { return lastFake = new CountingFake(fakeConfig); }
+using Made = Fakes<CountingFake>;
 
 class AUProperties : public ::testing::Test {
 protected:
-    void SetUp() override { fakeConfig = FakeConfig{}; }
+    void SetUp() override { Made::config = FakeConfig{}; }
     // The limiter's unit, started at 48 kHz.
     void startLimiter() {
         limiter = std::make_unique<AdapterUnit>();
@@ -48,9 +46,9 @@ protected:
 };
 
 TEST_F(AUProperties, LatencyAndTailInSecondsAtTheOutputRate) {
-    fakeConfig.latency = 64;
-    fakeConfig.tail = 10;
-    AdapterUnit unit(makeFake);
+    Made::config.latency = 64;
+    Made::config.tail = 10;
+    AdapterUnit unit(Made::make);
     ASSERT_EQ(unit.setFormat(kAudioUnitScope_Output, 0, 48000, 2), noErr);
     Float64 latency = 0, tail = 0;
     ASSERT_EQ(unit.get(kAudioUnitProperty_Latency, &latency), noErr);
@@ -64,18 +62,18 @@ TEST_F(AUProperties, LatencyAndTailInSecondsAtTheOutputRate) {
     EXPECT_EQ(latency, 0.0);
     EXPECT_EQ(tail, 0.0);
 
-    fakeConfig.latency = fakeConfig.tail = 0;
-    AdapterUnit none(makeFake);
+    Made::config.latency = Made::config.tail = 0;
+    AdapterUnit none(Made::make);
     EXPECT_EQ(none.get(kAudioUnitProperty_TailTime, &tail),
               kAudioUnitErr_InvalidProperty);  // no tail to report
 }
 
 TEST_F(AUProperties, BypassSwitchesWithoutResettingAndThePluginKeepsRunning) {
-    AdapterUnit unit(makeFake);
+    AdapterUnit unit(Made::make);
     Source in;
     in.channels = {std::vector<float>(1024, 0.25f), std::vector<float>(1024, -0.25f)};
     ASSERT_EQ(unit.start(in), noErr);
-    const int resets = lastFake->resets;
+    const int resets = Made::last->resets;
     UInt32 flag = 7;
     ASSERT_EQ(unit.get(kAudioUnitProperty_BypassEffect, &flag), noErr);
     EXPECT_EQ(flag, 0u);
@@ -83,39 +81,35 @@ TEST_F(AUProperties, BypassSwitchesWithoutResettingAndThePluginKeepsRunning) {
     ASSERT_EQ(unit.get(kAudioUnitProperty_BypassEffect, &flag), noErr);
     EXPECT_EQ(flag, 1u);
     // Neither way resets: the plug-in's state stays current for when bypass ends.
-    EXPECT_EQ(lastFake->resets, resets);
+    EXPECT_EQ(Made::last->resets, resets);
     OutputList out(2, 64);
     ASSERT_EQ(unit.render(out, 64, 0), noErr);
-    EXPECT_EQ(lastFake->processCalls.size(), 1u);
+    EXPECT_EQ(Made::last->processCalls.size(), 1u);
     EXPECT_EQ(out.channel(0)[0], 0.0f);  // the first of 64 samples of delay
 }
 
 TEST_F(AUProperties, OfflineRenderReachesThePluginAndAnnouncesTheLatency) {
-    AdapterUnit unit(makeFake);
-    int notices = 0;
-    auto count = [](void* n, AudioUnit, AudioUnitPropertyID, AudioUnitScope, AudioUnitElement) {
-        ++*static_cast<int*>(n);
-    };
-    ASSERT_EQ(AudioUnitAddPropertyListener(unit.get(), kAudioUnitProperty_Latency, count, &notices), noErr);
+    AdapterUnit unit(Made::make);
+    PropertyNotices notices(unit.get(), kAudioUnitProperty_Latency);
     ASSERT_EQ(unit.set(kAudioUnitProperty_OfflineRender, UInt32{1}), noErr);
-    EXPECT_TRUE(lastFake->offline);
-    EXPECT_EQ(notices, 1);  // whether or not the latency changed
+    EXPECT_TRUE(Made::last->offline);
+    EXPECT_EQ(notices.count(), 1);  // whether or not the latency changed
     UInt32 offline = 0;
     ASSERT_EQ(unit.get(kAudioUnitProperty_OfflineRender, &offline), noErr);
     EXPECT_EQ(offline, 1u);
     ASSERT_EQ(unit.set(kAudioUnitProperty_OfflineRender, UInt32{0}), noErr);
-    EXPECT_FALSE(lastFake->offline);
+    EXPECT_FALSE(Made::last->offline);
     // Only the global scope has it.
     EXPECT_NE(unit.get(kAudioUnitProperty_OfflineRender, &offline, kAudioUnitScope_Input), noErr);
 }
 
 TEST_F(AUProperties, PrivatePropertiesGiveThePluginAndTheAdapter) {
-    AdapterUnit unit(makeFake);
+    AdapterUnit unit(Made::make);
     PluginInterface* plugin = nullptr;
     au::AUWrapper* wrapper = nullptr;
     ASSERT_EQ(unit.get(au::kAudioUnitProperty_PluginInterface, &plugin), noErr);
     ASSERT_EQ(unit.get(au::kAudioUnitProperty_Wrapper, &wrapper), noErr);
-    EXPECT_EQ(plugin, lastFake);
+    EXPECT_EQ(plugin, Made::last);
     EXPECT_EQ(wrapper, unit.wrapper());
     UInt32 size = 0;
     Boolean writable = true;
@@ -238,11 +232,11 @@ TEST_F(AUProperties, StateCarriesTheChunkUnderPluginState) {
 }
 
 TEST_F(AUProperties, EmptyMissingRefusedAndForeignPluginStates) {
-    fakeConfig.state = {};
-    AdapterUnit unit(makeFake);
+    Made::config.state = {};
+    AdapterUnit unit(Made::make);
     Holder<CFPropertyListRef> info = classInfo(unit);
     EXPECT_FALSE(CFDictionaryContainsKey(static_cast<CFDictionaryRef>(info.get()), CFSTR("PluginState")));
-    EXPECT_EQ(lastFake->freed, 1);  // handed back even when empty
+    EXPECT_EQ(Made::last->freed, 1);  // handed back even when empty
 
     auto withState = [&](CFTypeRef value) {
         Holder<CFMutableDictionaryRef> dict(
@@ -253,14 +247,14 @@ TEST_F(AUProperties, EmptyMissingRefusedAndForeignPluginStates) {
     EXPECT_EQ(withState(nullptr), noErr);
     Holder<CFDataRef> empty(CFDataCreate(nullptr, nullptr, 0));
     EXPECT_EQ(withState(empty.get()), noErr);
-    EXPECT_TRUE(lastFake->loaded.empty());  // nothing to load either time
+    EXPECT_TRUE(Made::last->loaded.empty());  // nothing to load either time
 
     const UInt8 bytes[] = {9, 8, 7};
     Holder<CFDataRef> chunk(CFDataCreate(nullptr, bytes, 3));
     EXPECT_EQ(withState(chunk.get()), noErr);
-    EXPECT_EQ(lastFake->loaded.back(), (std::vector<uint8_t>{9, 8, 7}));
+    EXPECT_EQ(Made::last->loaded.back(), (std::vector<uint8_t>{9, 8, 7}));
     EXPECT_EQ(withState(CFSTR("not data")), kAudioUnitErr_InvalidPropertyValue);
-    lastFake->config.refuseState = true;
+    Made::last->config.refuseState = true;
     EXPECT_EQ(withState(chunk.get()), kAudioUnitErr_InvalidPropertyValue);  // a refusal is not a success
 }
 
@@ -292,20 +286,20 @@ struct Events {
 };
 
 TEST_F(AUProperties, ValueChangesReachTheHostOnlyInsideAGesture) {
-    AdapterUnit unit(makeFake);
+    AdapterUnit unit(Made::make);
     Events events(unit.get());
     std::atomic<bool>& refresh = unit.wrapper()->editorRefreshFlag();
 
-    lastFake->setParameter(1, 0.9f);  // the host's own change, or a state load: not echoed
+    Made::last->setParameter(1, 0.9f);  // the host's own change, or a state load: not echoed
     EXPECT_TRUE(events.seen.empty());
     EXPECT_TRUE(refresh.exchange(false));
 
-    lastFake->gestureBegin(1);
-    lastFake->gestureBegin(1);  // already open
-    lastFake->setParameter(1, 0.1f);
-    lastFake->gestureEnd(1);
-    lastFake->gestureEnd(1);  // not open any more
-    lastFake->gestureEnd(2);
+    Made::last->gestureBegin(1);
+    Made::last->gestureBegin(1);  // already open
+    Made::last->setParameter(1, 0.1f);
+    Made::last->gestureEnd(1);
+    Made::last->gestureEnd(1);  // not open any more
+    Made::last->gestureEnd(2);
     ASSERT_EQ(events.seen.size(), 3u);
     EXPECT_EQ(events.seen[0].type, kAudioUnitEvent_BeginParameterChangeGesture);
     EXPECT_EQ(events.seen[1].type, kAudioUnitEvent_ParameterValueChange);
@@ -316,11 +310,11 @@ TEST_F(AUProperties, ValueChangesReachTheHostOnlyInsideAGesture) {
     // Malformed calls: too small a record answers 0, a negative index 1; neither marks the editor.
     EXPECT_TRUE(refresh.exchange(false));
     ParameterChange change{-1, 0.5f};
-    EXPECT_EQ(lastFake->callCallback(CALLBACK_PARAMETER_CHANGED, nullptr, &change, 4, EXT_READ), 0);
-    EXPECT_EQ(lastFake->callCallback(CALLBACK_PARAMETER_CHANGED, nullptr, &change, 8, EXT_READ), 1);
+    EXPECT_EQ(Made::last->callCallback(CALLBACK_PARAMETER_CHANGED, nullptr, &change, 4, EXT_READ), 0);
+    EXPECT_EQ(Made::last->callCallback(CALLBACK_PARAMETER_CHANGED, nullptr, &change, 8, EXT_READ), 1);
     int32_t index = -3;
-    EXPECT_EQ(lastFake->callCallback(CALLBACK_BEGIN_EDIT, "", &index, 4, EXT_READ), 1);
-    EXPECT_EQ(lastFake->callCallback(CALLBACK_BEGIN_EDIT, "", &index, 3, EXT_READ), 0);
+    EXPECT_EQ(Made::last->callCallback(CALLBACK_BEGIN_EDIT, "", &index, 4, EXT_READ), 1);
+    EXPECT_EQ(Made::last->callCallback(CALLBACK_BEGIN_EDIT, "", &index, 3, EXT_READ), 0);
     EXPECT_FALSE(refresh.load());
     EXPECT_EQ(events.seen.size(), 3u);
 }

@@ -7,18 +7,16 @@
 #include <vector>
 
 #include "AUTestUnit.h"
-#include "FakePlugin.h"
+#include "AUFakes.h"
 
 namespace vexo::testing {
 namespace {
 
-FakeConfig fakeConfig;
-FakePlugin* lastFake = nullptr;
-PluginInterface* makeFake() { return lastFake = new FakePlugin(fakeConfig); }
+using Made = Fakes<FakePlugin>;
 
 class AURender : public ::testing::Test {
 protected:
-    void SetUp() override { fakeConfig = FakeConfig{}; }
+    void SetUp() override { Made::config = FakeConfig{}; }
     static Source silentSource(int channels, size_t frames = 4096) {
         Source s;
         s.channels.assign(static_cast<size_t>(channels), std::vector<float>(frames));
@@ -101,12 +99,12 @@ TEST_F(AURender, SideChainFeedsTheInputAfterTheMainOnes) {
 }
 
 TEST_F(AURender, MidiReachesAPluginThatTakesIt) {
-    fakeConfig.midiInputs = 1;
-    AdapterUnit unit(makeFake);
+    Made::config.midiInputs = 1;
+    AdapterUnit unit(Made::make);
     ASSERT_EQ(MusicDeviceMIDIEvent(unit.get(), 0x92, 60, 100, 17),
               noErr);  // the SDK hands 0x90 and channel 2
-    ASSERT_EQ(lastFake->midi.size(), 1u);
-    const MidiEvent& e = lastFake->midi[0];
+    ASSERT_EQ(Made::last->midi.size(), 1u);
+    const MidiEvent& e = Made::last->midi[0];
     EXPECT_EQ(e.sampleOffset, 17);
     EXPECT_EQ(e.port, 0);
     EXPECT_EQ(e.data[0], 0x92);
@@ -114,12 +112,12 @@ TEST_F(AURender, MidiReachesAPluginThatTakesIt) {
     EXPECT_EQ(e.data[2], 100);
     const UInt8 sysex[] = {0xF0, 0x7E, 0xF7};
     ASSERT_EQ(MusicDeviceSysEx(unit.get(), sysex, 3), noErr);
-    EXPECT_EQ(lastFake->sysex, (std::vector<std::vector<uint8_t>>{{0xF0, 0x7E, 0xF7}}));
+    EXPECT_EQ(Made::last->sysex, (std::vector<std::vector<uint8_t>>{{0xF0, 0x7E, 0xF7}}));
 
-    fakeConfig.midiInputs = 0;
-    AdapterUnit deaf(makeFake);
+    Made::config.midiInputs = 0;
+    AdapterUnit deaf(Made::make);
     EXPECT_EQ(MusicDeviceMIDIEvent(deaf.get(), 0x90, 60, 100, 0), noErr);
-    EXPECT_TRUE(lastFake->midi.empty());
+    EXPECT_TRUE(Made::last->midi.empty());
 }
 
 // The host's musical time, answered or failed on request.
@@ -162,8 +160,8 @@ AudioTimeStamp smpteStamp(Float64 sampleTime, SMPTETimeType type) {
 }
 
 TEST_F(AURender, TimeInformationFromTheHostsCallbacks) {
-    fakeConfig.requestTimeInfo = true;
-    AdapterUnit unit(makeFake);
+    Made::config.requestTimeInfo = true;
+    AdapterUnit unit(Made::make);
     Source source = silentSource(2);
     ASSERT_EQ(unit.start(source), noErr);
     OutputList out(2, 32);
@@ -171,8 +169,8 @@ TEST_F(AURender, TimeInformationFromTheHostsCallbacks) {
         const AudioTimeStamp ts = smpteStamp(at, type);
         AudioUnitRenderActionFlags flags = 0;
         EXPECT_EQ(AudioUnitRender(unit.get(), &flags, &ts, 0, 32, out.list()), noErr);
-        EXPECT_EQ(lastFake->lastTimeResult, 1);
-        return lastFake->lastTime;
+        EXPECT_EQ(Made::last->lastTimeResult, 1);
+        return Made::last->lastTime;
     };
 
     // No host procedures: the defaults, the output's rate and the frame rate of the slice's SMPTE type.
@@ -188,8 +186,8 @@ TEST_F(AURender, TimeInformationFromTheHostsCallbacks) {
     t = renderWith(12, 64);  // no such type
     EXPECT_EQ(t.frameRateFramesPerSecond, 25u);
     EXPECT_EQ(t.frameRateFlags, 0u);
-    EXPECT_EQ(lastFake->playing, false);                          // no transport: never set
-    EXPECT_EQ(lastFake->processCalls.back().samplePosition, 64);  // the time stamp's
+    EXPECT_EQ(Made::last->playing, false);                          // no transport: never set
+    EXPECT_EQ(Made::last->processCalls.back().samplePosition, 64);  // the time stamp's
 
     HostClock clock;
     ASSERT_EQ(unit.set(kAudioUnitProperty_HostCallbacks, clock.info()), noErr);
@@ -206,9 +204,9 @@ TEST_F(AURender, TimeInformationFromTheHostsCallbacks) {
     EXPECT_EQ(t.cycleStartMusic, 1.0);
     EXPECT_EQ(t.cycleEndMusic, 5.0);
     EXPECT_EQ(t.frameRateFramesPerSecond, 24u);
-    EXPECT_EQ(lastFake->tempo, 140.0);
-    EXPECT_TRUE(lastFake->playing);
-    EXPECT_EQ(lastFake->processCalls.back().samplePosition, 1234);  // the transport's position wins
+    EXPECT_EQ(Made::last->tempo, 140.0);
+    EXPECT_TRUE(Made::last->playing);
+    EXPECT_EQ(Made::last->processCalls.back().samplePosition, 1234);  // the transport's position wins
 
     clock.answer = kAudioUnitErr_CannotDoInCurrentContext;  // every procedure fails
     clock.playing = false;
@@ -216,13 +214,13 @@ TEST_F(AURender, TimeInformationFromTheHostsCallbacks) {
     EXPECT_EQ(t.state, TIME_SMPTE_VALID);
     EXPECT_EQ(t.tempo, 120.0);
     EXPECT_EQ(t.projectTimeSamples, 0);
-    EXPECT_TRUE(lastFake->playing);  // left as it was
-    EXPECT_EQ(lastFake->processCalls.back().samplePosition, 128);
+    EXPECT_TRUE(Made::last->playing);  // left as it was
+    EXPECT_EQ(Made::last->processCalls.back().samplePosition, 128);
 
     // A record too small is left alone.
     unsigned char small[112];
     std::memset(small, 0xAB, sizeof small);
-    EXPECT_EQ(lastFake->callCallback(CALLBACK_TIME_INFO, "", small, 111, EXT_WRITE), 0);
+    EXPECT_EQ(Made::last->callCallback(CALLBACK_TIME_INFO, "", small, 111, EXT_WRITE), 0);
     for (unsigned char b : small) ASSERT_EQ(b, 0xAB);
 }
 
@@ -263,22 +261,18 @@ TEST_F(AURender, ScratchInputsAreSilentForTheLargestSliceAndNeverMove) {
 }
 
 TEST_F(AURender, LatencyChangesAreAnnouncedFromTheRender) {
-    AdapterUnit unit(makeFake);
-    int notices = 0;
-    auto count = [](void* n, AudioUnit, AudioUnitPropertyID, AudioUnitScope, AudioUnitElement) {
-        ++*static_cast<int*>(n);
-    };
-    ASSERT_EQ(AudioUnitAddPropertyListener(unit.get(), kAudioUnitProperty_Latency, count, &notices), noErr);
+    AdapterUnit unit(Made::make);
+    PropertyNotices notices(unit.get(), kAudioUnitProperty_Latency);
     Source source = silentSource(2);
     ASSERT_EQ(unit.start(source), noErr);
-    EXPECT_EQ(notices, 1);  // 0 to 64 at initialisation
+    EXPECT_EQ(notices.count(), 1);  // 0 to 64 at initialisation
     OutputList out(2, 32);
     AudioUnitRenderActionFlags flags = kAudioUnitRenderAction_OutputIsSilence;
     ASSERT_EQ(unit.render(out, 32, 0, flags), noErr);
-    lastFake->config.latency = 100;
+    Made::last->config.latency = 100;
     OutputList again(2, 32);
     ASSERT_EQ(unit.render(again, 32, 32), noErr);
-    EXPECT_EQ(notices, 2);
+    EXPECT_EQ(notices.count(), 2);
     EXPECT_EQ(unit.latencySamples(48000), 100);
 }
 

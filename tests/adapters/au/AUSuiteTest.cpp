@@ -14,18 +14,14 @@ using host::AUHostUnit;
 
 class AuDriver final : public HostDriver {
 public:
-    ~AuDriver() override {
-        if (unit)
-            AudioUnitRemovePropertyListenerWithUserData(unit->get(), kAudioUnitProperty_Latency, counted,
-                                                        this);
-    }
     bool open(PluginMaker make) override {
         unitPluginMaker() = make;
         OSStatus result = noErr;
         unit = AUHostUnit::open(adapterComponent(), &result);
         unitPluginMaker() = createPluginInstance;
-        return unit &&
-               AudioUnitAddPropertyListener(unit->get(), kAudioUnitProperty_Latency, counted, this) == noErr;
+        if (!unit) return false;
+        notices = std::make_unique<PropertyNotices>(unit->get(), kAudioUnitProperty_Latency);
+        return true;
     }
     bool setLayout(int channels) override { return unit->setLayout(channels, channels) == noErr; }
     bool start(double sampleRate, int maxBlock) override {
@@ -48,7 +44,7 @@ public:
                              &size);
         return flag != 0;
     }
-    int latencyNotices() override { return notices; }
+    int latencyNotices() override { return notices->count(); }
     int reportedLatency() override { return unit->latencySamples(); }
     bool saveState(std::vector<uint8_t>* out) override { return unit->saveState(out) == noErr; }
     bool loadState(const std::vector<uint8_t>& in) override { return unit->loadState(in) == noErr; }
@@ -61,12 +57,8 @@ public:
     bool stateCarriesBypass() override { return false; }
 
 private:
-    static void counted(void* self, AudioUnit, AudioUnitPropertyID, AudioUnitScope, AudioUnitElement) {
-        ++static_cast<AuDriver*>(self)->notices;
-    }
-
     std::unique_ptr<AUHostUnit> unit;
-    int notices = 0;
+    std::unique_ptr<PropertyNotices> notices;  // declared after the unit: goes first
 };
 
 std::unique_ptr<HostDriver> makeAuDriver() { return std::make_unique<AuDriver>(); }

@@ -97,4 +97,24 @@ private:
     OSStatus opened_ = noErr;
 };
 
+// Counts the notifications of one property of a unit while it lives, as a host's listener.
+class PropertyNotices {
+public:
+    PropertyNotices(AudioUnit unit, AudioUnitPropertyID id) : unit_(unit), id_(id) {
+        AudioUnitAddPropertyListener(unit_, id_, counted, this);
+    }
+    ~PropertyNotices() { AudioUnitRemovePropertyListenerWithUserData(unit_, id_, counted, this); }
+    PropertyNotices(const PropertyNotices&) = delete;
+    PropertyNotices& operator=(const PropertyNotices&) = delete;
+    int count() const { return count_; }
+
+private:
+    static void counted(void* self, AudioUnit, AudioUnitPropertyID, AudioUnitScope, AudioUnitElement) {
+        ++static_cast<PropertyNotices*>(self)->count_;
+    }
+    AudioUnit unit_;
+    AudioUnitPropertyID id_;
+    int count_ = 0;
+};
+
 }  // namespace vexo::testing

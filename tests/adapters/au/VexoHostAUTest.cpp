@@ -5,8 +5,7 @@
 #include <fstream>
 #include <string>
 
-#include "../../core/VexoHostFixture.h"
-#include "HostRunner.h"
+#include "VexoHostLoaders.h"
 
 namespace {
 
@@ -16,34 +15,7 @@ using vexo::test::runHost;
 
 class HostThroughAu : public vexo::test::HostFolderTest {};
 
-TEST_F(HostThroughAu, SameFilesAndReportAsTheVst3Loader) {
-    struct Case {
-        int channels, rate, format;
-        std::string args;
-    } cases[] = {
-        {2, 48000, SF_FORMAT_FLOAT, "Threshold=-6.0dB Release=50ms A.Release=On"},
-        {1, 96000, SF_FORMAT_PCM_16, "--block 37 ceiling=-3dB Threshold=-12"},
-        {2, 44100, SF_FORMAT_PCM_24, "--block 4096 --format pcm24 thresh=-9dB"},
-        {2, 48000, SF_FORMAT_FLOAT, "--bypass --block 100 Threshold=-20dB"},
-    };
-    for (const Case& c : cases) {
-        vexo::test::Wav in = vexo::test::testSignal(c.channels, 7000);
-        in.rate = c.rate;
-        vexo::test::writeWav(dir_ / "in.wav", in, c.format);
-        HostRun v = runHost(dir_, "--loader vst3 in.wav vst3.wav " + c.args);
-        HostRun a = runHost(dir_, "--loader au in.wav au.wav " + c.args);
-        ASSERT_EQ(v.status, 0) << v.err;
-        ASSERT_EQ(a.status, 0) << a.err;
-        EXPECT_EQ(a.err, "");
-        EXPECT_EQ(a.out.substr(0, a.out.find("  output:")), v.out.substr(0, v.out.find("  output:")))
-            << c.args;
-        EXPECT_EQ(a.out.substr(a.out.find("  latency:")), v.out.substr(v.out.find("  latency:"))) << c.args;
-        EXPECT_EQ(fileBytes(dir_ / "au.wav"), fileBytes(dir_ / "vst3.wav")) << c.args;
-    }
-    HostRun v = runHost(dir_, "--loader vst3 --list");
-    HostRun a = runHost(dir_, "--loader au --list");
-    EXPECT_EQ(a.out, v.out);
-}
+TEST_F(HostThroughAu, SameFilesAndReportAsTheVst3Loader) { vexo::test::expectSameAsVst3Loader(dir_, "au"); }
 
 // The host compensates the latency and the bypass keeps time with it: the file is the input.
 TEST_F(HostThroughAu, BypassGivesTheInputBack) {
