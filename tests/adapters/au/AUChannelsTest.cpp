@@ -23,7 +23,7 @@ using Config = AUWrapper::ChannelConfig;
 
 class AUChannels : public ::testing::Test {
 protected:
-    void SetUp() override { Made::config = FakeConfig{}; }
+    void SetUp() override { Made::reset(); }
     void TearDown() override { toolbox::setProcessName(nullptr); }
 };
 

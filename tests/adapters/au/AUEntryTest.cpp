@@ -39,7 +39,12 @@ struct RawInstance {
     ComponentInstance instance;
 };
 
-TEST(AUEntry, OpenStoresTheAdapterAndOtherRequestsGetTheDispatchersAnswer) {
+class AUEntry : public ::testing::Test {
+protected:
+    void SetUp() override { Made::reset(); }
+};
+
+TEST_F(AUEntry, OpenStoresTheAdapterAndOtherRequestsGetTheDispatchersAnswer) {
     RawInstance raw;
     ASSERT_NE(raw.instance, nullptr);
     ASSERT_EQ(raw.open(Made::make), noErr);
@@ -72,7 +77,7 @@ PluginInterface* throwing() {
     return nullptr;
 }
 
-TEST(AUEntry, ExceptionsDuringTheOpenBecomeResultsAndStoreNothing) {
+TEST_F(AUEntry, ExceptionsDuringTheOpenBecomeResultsAndStoreNothing) {
     const struct {
         au::PluginMaker make;
         ComponentResult result;
@@ -91,7 +96,7 @@ TEST(AUEntry, ExceptionsDuringTheOpenBecomeResultsAndStoreNothing) {
     }
 }
 
-TEST(AUEntry, ConstructionRegistersTheCallbacksAndSetsUpTheElements) {
+TEST_F(AUEntry, ConstructionRegistersTheCallbacksAndSetsUpTheElements) {
     AdapterUnit unit(Made::make);
     ASSERT_EQ(unit.openResult(), noErr);
     EXPECT_EQ(Made::last->callbackOrder, (std::vector<int32_t>{5, 6, 1, 2, 8}));
@@ -116,7 +121,7 @@ TEST(AUEntry, ConstructionRegistersTheCallbacksAndSetsUpTheElements) {
     EXPECT_EQ(v, 0.25f);  // the plug-in's value, not the SDK element's
 }
 
-TEST(AUEntry, DestructionSuspendsAndDestroysThePlugin) {
+TEST_F(AUEntry, DestructionSuspendsAndDestroysThePlugin) {
     const int destroyed = FakePlugin::destroyedCount();
     {
         AdapterUnit unit(Made::make);
@@ -136,6 +141,7 @@ struct HostName {
 
 class AUHostKind : public ::testing::TestWithParam<HostName> {
 protected:
+    void SetUp() override { Made::reset(); }
     void TearDown() override {
         toolbox::setProcessName(nullptr);
         toolbox::setCurrentProcessFails(false);

@@ -11,6 +11,11 @@ struct Fakes {
     static inline FakeConfig config;
     static inline Fake* last = nullptr;
     static PluginInterface* make() { return last = new Fake(config); }
+    // Every test starts from the default configuration: the tests of an executable share it.
+    static void reset() {
+        config = FakeConfig{};
+        last = nullptr;
+    }
 };
 
 }  // namespace vexo::testing

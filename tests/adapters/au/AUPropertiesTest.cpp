@@ -34,7 +34,7 @@ using Made = Fakes<CountingFake>;
 
 class AUProperties : public ::testing::Test {
 protected:
-    void SetUp() override { Made::config = FakeConfig{}; }
+    void SetUp() override { Made::reset(); }
     // The limiter's unit, started at 48 kHz.
     void startLimiter() {
         limiter = std::make_unique<AdapterUnit>();

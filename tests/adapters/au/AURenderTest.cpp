@@ -16,7 +16,7 @@ using Made = Fakes<FakePlugin>;
 
 class AURender : public ::testing::Test {
 protected:
-    void SetUp() override { Made::config = FakeConfig{}; }
+    void SetUp() override { Made::reset(); }
     static Source silentSource(int channels, size_t frames = 4096) {
         Source s;
         s.channels.assign(static_cast<size_t>(channels), std::vector<float>(frames));

@@ -167,7 +167,7 @@ public:
         int32_t size = static_cast<int32_t>(config.state.size());
         if (out != nullptr) {
             *out = allocateBuffer(size);
-            std::memcpy(*out, config.state.data(), config.state.size());
+            if (size > 0) std::memcpy(*out, config.state.data(), config.state.size());
         }
         return size;
     }
