@@ -17,6 +17,22 @@ function(vexo_product_name var)
   set(${var} "${name}" PARENT_SCOPE)
 endfunction()
 
+# vexo_add_adapter(<format> SOURCES <sources>... LIBS <libraries>... ENTRY <entry source>)
+# A format's adapter as a static library adapters_<format> (its folder on the include path) and
+# its exported entry points as the object library adapters_entry_<format> (adapters/entry on the
+# include path), both compiled with hidden visibility, for vexo_add_plugin_module.
+function(vexo_add_adapter format)
+  cmake_parse_arguments(A "" "ENTRY" "SOURCES;LIBS" ${ARGN})
+  add_library(adapters_${format} STATIC ${A_SOURCES})
+  target_include_directories(adapters_${format} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(adapters_${format} PUBLIC ${A_LIBS})
+  add_library(adapters_entry_${format} OBJECT ${A_ENTRY})
+  target_include_directories(adapters_entry_${format} PUBLIC ${CMAKE_SOURCE_DIR}/adapters/entry)
+  target_link_libraries(adapters_entry_${format} PUBLIC adapters_${format})
+  set_target_properties(adapters_${format} adapters_entry_${format} PROPERTIES
+    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+endfunction()
+
 # vexo_add_plugin_module(<target> ENTRY <object library> EXPORTS <version script>
 #                        [LIBS <libraries>...] [BUNDLE_SUFFIX <.vst3>] [BUNDLE_SUBDIR <dir>])
 # One shared module "<product name>.so" for a plug-in format: the format's entry objects and the
