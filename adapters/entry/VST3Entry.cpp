@@ -51,7 +51,7 @@ PClassInfo2 makeClassInfo() {
 }  // namespace
 
 FUnknown* createVst3Effect(void*) {
-    auto* effect = new (std::nothrow) VST3WrapperEffect();
+    auto* effect = new (std::nothrow) VST3WrapperEffect(createPluginInstance, newPluginGui);
     if (effect == nullptr) return nullptr;
     return static_cast<Vst::IAudioProcessor*>(effect);
 }

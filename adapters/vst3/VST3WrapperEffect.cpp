@@ -11,6 +11,7 @@
 #include "common/ChannelNames.h"
 #include "common/EchoGuard.h"
 #include "common/HostParameters.h"
+#include "VST3WrapperView.h"
 #include "common/StateFrame.h"
 #include "vst3/Strings.h"
 
@@ -65,13 +66,17 @@ private:
 
 }  // namespace
 
-VST3WrapperEffect::VST3WrapperEffect(PluginFactoryFunction makePlugin)
-    : makePlugin(makePlugin != nullptr ? makePlugin : createPluginInstance) {}
+VST3WrapperEffect::VST3WrapperEffect(PluginFactoryFunction makePlugin, GuiFactoryFunction makeGui)
+    : makePlugin(makePlugin != nullptr ? makePlugin : createPluginInstance), makeGui(makeGui) {}
 
 VST3WrapperEffect::~VST3WrapperEffect() {
-    // A host may release an object whose initialize failed or that it never terminated.
+    // A host may release an object whose initialize failed or that it never terminated, and a
+    // view of it may outlive it.
     stopLatencyTimer();
     destroyPlugin();
+    const std::vector<VST3WrapperView*> open(views);
+    views.clear();
+    for (VST3WrapperView* view : open) view->componentGone();
 }
 
 tresult VST3WrapperEffect::queryInterface(const TUID iid, void** obj) {
@@ -165,6 +170,8 @@ tresult VST3WrapperEffect::terminate() {
 
 void VST3WrapperEffect::destroyPlugin() {
     if (plugin == nullptr) return;
+    // An editor still open on the plug-in closes first: its timer would reach a freed plug-in.
+    for (VST3WrapperView* view : std::vector<VST3WrapperView*>(views)) view->removed();
     plugin->destroy();
     plugin = nullptr;
     parameterCount = 0;
@@ -412,10 +419,21 @@ tresult VST3WrapperEffect::getMidiControllerAssignment(int32 busIndex, int16 cha
     return kResultOk;
 }
 
-IPlugView* VST3WrapperEffect::createView(FIDString) {
-    // The editor view is not part of this build.
-    return nullptr;
+IPlugView* VST3WrapperEffect::createView(FIDString name) {
+    // Before initialize there is no plug-in to edit.
+    if (name == nullptr || std::strcmp(name, "editor") != 0 || plugin == nullptr || makeGui == nullptr)
+        return nullptr;
+    try {
+        views.reserve(views.size() + 1);
+        auto* view = new VST3WrapperView(this);
+        views.push_back(view);
+        return view;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
 }
+
+void VST3WrapperEffect::viewClosed(VST3WrapperView* view) { std::erase(views, view); }
 
 // ---- host callbacks --------------------------------------------------------------------
 

@@ -3,18 +3,23 @@
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 #include "SingleComponentEffect.h"
 #include "common/ChannelRouter.h"
 #include "common/DelayedBypass.h"
 #include "common/HostEvents.h"
 #include "common/LatencyWatcher.h"
+#include "vexo/PluginGuiInterface.h"
 #include "vexo/PluginInterface.h"
 #include "vst3/Interfaces.h"
 
 namespace vexo::vst3 {
 
 using PluginFactoryFunction = PluginInterface* (*)();
+using GuiFactoryFunction = PluginGuiInterface* (*)();
+
+class VST3WrapperView;
 
 // Channel-set conversions between VST3 arrangements and the plug-in's SpeakerMask.
 SpeakerMask toToolkitLayout(vst::SpeakerArrangement arrangement);
@@ -29,8 +34,11 @@ class VST3WrapperEffect : public SingleComponentEffect,
                           public vst::IMidiMapping,
                           private adapters::HostEvents {
 public:
-    // The factory argument lets tests put another plug-in behind the same adapter.
-    explicit VST3WrapperEffect(PluginFactoryFunction makePlugin = createPluginInstance);
+    // The factory arguments let tests put another plug-in or editor behind the same adapter;
+    // without an editor factory the component has no editor (the bundle's entry passes
+    // newPluginGui, so only the bundle carries the editor and its drawing stack).
+    explicit VST3WrapperEffect(PluginFactoryFunction makePlugin = createPluginInstance,
+                               GuiFactoryFunction makeGui = nullptr);
     ~VST3WrapperEffect() override;
 
     // FUnknown (shared by every sub-object)
@@ -60,6 +68,8 @@ public:
     tresult getParamValueByString(vst::ParamID id, sb::TChar* string, vst::ParamValue* value) override;
     vst::ParamValue getParamNormalized(vst::ParamID id) override;
     tresult setParamNormalized(vst::ParamID id, vst::ParamValue value) override;
+    // A new VST3WrapperView for "editor", null for any other name, before initialize and
+    // without an editor factory; the caller owns it.
     vst::IPlugView* createView(sb::FIDString name) override;
 
     // IMidiMapping
@@ -68,6 +78,9 @@ public:
 
     // For the editor view and tests.
     PluginInterface* getPlugin() const { return plugin; }
+    PluginGuiInterface* createGui() const { return makeGui != nullptr ? makeGui() : nullptr; }
+    // A view of this component is going away.
+    void viewClosed(VST3WrapperView* view);
     std::atomic<bool>& guiDirtyFlag() { return guiDirty; }
     bool isBypassed() const { return bypassed.load(std::memory_order_relaxed); }
     bool usesLatencyTimer() const { return latency.polledByTimer(); }
@@ -119,7 +132,11 @@ private:
     bool processAudio(vst::ProcessData& data, int64_t samplePosition);
 
     PluginFactoryFunction makePlugin;
+    GuiFactoryFunction makeGui;
     PluginInterface* plugin = nullptr;
+    // The views made by createView and not yet released: their editors close before the
+    // plug-in goes, and they forget this object before it goes.
+    std::vector<VST3WrapperView*> views;
     std::atomic<bool> guiDirty{false};
     adapters::LatencyWatcher latency;
     TimeInfo timeInfo{};

@@ -319,8 +319,12 @@ TEST(Vst3Bundle, VtableSlotsAreInPublishedOrder) {
     EXPECT_EQ(slot<tresult>(ctrl, 15, info.id, 1.0), kResultOk);  // setParamNormalized
     EXPECT_EQ(slot<ParamValue>(ctrl, 14, info.id), 1.0);          // getParamNormalized
     EXPECT_EQ(slot<tresult>(ctrl, 16, static_cast<IComponentHandler*>(nullptr)),
-              kResultOk);                                                              // setComponentHandler
-    EXPECT_EQ(slot<IPlugView*>(ctrl, 17, static_cast<FIDString>("editor")), nullptr);  // createView
+              kResultOk);                                                            // setComponentHandler
+    IPlugView* view = slot<IPlugView*>(ctrl, 17, static_cast<FIDString>("editor"));  // createView
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(slot<tresult>(view, 3, static_cast<FIDString>("NSView")),
+              kResultTrue);                // isPlatformTypeSupported
+    EXPECT_EQ(slot<uint32>(view, 2), 0u);  // release
 
     EXPECT_EQ(slot<tresult>(comp, 11, TBool{0}), kResultOk);
     EXPECT_EQ(slot<tresult>(comp, 4), kResultOk);  // terminate
