@@ -17,10 +17,8 @@ protected:
     void SetUp() override {
         ViewTest::SetUp();
         host = new HostWindow(640, 400);
-        layer = makeLayer(478, 235);
+        layer = attachLayer(host->parent);
         layer->ownerRef = &layer;
-        ASSERT_TRUE(layer->attach(host->parent));
-        layer->retainView();
         view = layer->view;
         gui->take();
         host->parent->take();
@@ -382,9 +380,7 @@ TEST_F(ViewTest, DrawShowsTheEditorsBitmapAtTheTopLeftAndFollowsItsSize) {
 
 TEST_F(ViewTest, EmptyBitmapDrawsNothingAndKeepsTheFrame) {
     HostWindow host(8, 6);
-    ToolkitViewCocoa* layer = makeLayer(0, 0);
-    ASSERT_TRUE(layer->attach(host.parent));
-    layer->retainView();
+    ToolkitViewCocoa* layer = attachLayer(host.parent, 0, 0);
     host.window->display();
     EXPECT_TRUE(NSEqualSizes(layer->view->frame().size, NSMakeSize(640, 360)));
     EXPECT_EQ(standin::canvasPixel(host.window, 0, 0), 0xFFECECECu);
@@ -393,9 +389,7 @@ TEST_F(ViewTest, EmptyBitmapDrawsNothingAndKeepsTheFrame) {
 
 TEST_F(ViewTest, DrawPaintsAtMostTwiceAndLeavesARepeatedRequestForTheNextDraw) {
     HostWindow host(640, 400);
-    ToolkitViewCocoa* layer = makeLayer(10, 10);
-    ASSERT_TRUE(layer->attach(host.parent));
-    layer->retainView();
+    ToolkitViewCocoa* layer = attachLayer(host.parent, 10, 10);
     host.window->display();     // needsRepaint came from attach
     EXPECT_EQ(gui->paints, 2);  // the constructor's and the draw's
     EXPECT_FALSE(layer->needsRepaint);
@@ -430,9 +424,7 @@ TEST_F(ViewTest, DetachFreesTheViewOnce) {
 // A view someone else still holds after the layer let go touches neither layer nor editor.
 TEST_F(ViewTest, ViewOutlivingItsLayerLeavesTheEditorAlone) {
     HostWindow host(640, 400);
-    ToolkitViewCocoa* layer = makeLayer();
-    ASSERT_TRUE(layer->attach(host.parent));
-    layer->retainView();
+    ToolkitViewCocoa* layer = attachLayer(host.parent);
     VexoLimiterCocoaViewViewClass* view = objc_retain(layer->view);
     delete layer;  // destroys the editor too
     EXPECT_FALSE(guiAlive);
@@ -455,9 +447,7 @@ TEST_F(ViewTest, ViewOutlivingItsLayerLeavesTheEditorAlone) {
 TEST_F(ViewTest, TimerRunsOnlyWhileTheViewIsInAWindow) {
     auto* loose = new RecordingView();
     loose->initWithFrame(NSMakeRect(0, 0, 640, 400));
-    ToolkitViewCocoa* layer = makeLayer();
-    ASSERT_TRUE(layer->attach(loose));
-    layer->retainView();
+    ToolkitViewCocoa* layer = attachLayer(loose);
     EXPECT_EQ(layer->view->timer(), nullptr);
     {
         HostWindow host(640, 400);
@@ -478,9 +468,7 @@ TEST_F(ViewTest, TimerRunsOnlyWhileTheViewIsInAWindow) {
 
 TEST_F(ViewTest, TickSendsTheCurrentModifiersThenStepsAndFlushes) {
     HostWindow host(640, 400);
-    ToolkitViewCocoa* layer = makeLayer();
-    ASSERT_TRUE(layer->attach(host.parent));
-    layer->retainView();
+    ToolkitViewCocoa* layer = attachLayer(host.parent);
     NSEvent shift = keyEvent(NSEventTypeFlagsChanged, 56, "", "", NSEventModifierFlagShift);
     NSApplication::sharedApplication()->standinSetCurrentEvent(&shift);
     host.window->display();

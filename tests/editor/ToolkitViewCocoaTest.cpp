@@ -140,9 +140,7 @@ INSTANTIATE_TEST_SUITE_P(Bitmaps, EditorSize,
 
 TEST_F(ViewTest, SetModalCountsDepthAndMovesFocus) {
     HostWindow host(640, 400);
-    ToolkitViewCocoa* layer = makeLayer();
-    ASSERT_TRUE(layer->attach(host.parent));
-    layer->retainView();
+    ToolkitViewCocoa* layer = attachLayer(host.parent);
     NSWindow* window = host.window;
     EXPECT_EQ(window->firstResponder(), layer->view);
 
@@ -181,9 +179,7 @@ TEST_F(ViewTest, DeletingALayerThatOwnsTheEditorDestroysIt) {
 
 TEST_F(ViewTest, AttachToNullFailsAndLeavesNoView) {
     HostWindow host(640, 400);
-    ToolkitViewCocoa* layer = makeLayer();
-    ASSERT_TRUE(layer->attach(host.parent));
-    layer->retainView();
+    ToolkitViewCocoa* layer = attachLayer(host.parent);
     EXPECT_FALSE(layer->attach(nullptr));
     EXPECT_EQ(layer->view, nullptr);
     EXPECT_THAT(host.parent->subviews(), IsEmpty());
@@ -192,9 +188,7 @@ TEST_F(ViewTest, AttachToNullFailsAndLeavesNoView) {
 
 TEST_F(ViewTest, AttachPutsOneViewAtTheEditorsSizeIntoTheParent) {
     HostWindow host(640, 400);
-    ToolkitViewCocoa* layer = makeLayer(478, 235);
-    ASSERT_TRUE(layer->attach(host.parent));
-    layer->retainView();
+    ToolkitViewCocoa* layer = attachLayer(host.parent, 478, 235);
     ASSERT_EQ(host.parent->subviews().size(), 1u);
     NSView* view = host.parent->subviews()[0];
     EXPECT_EQ(view, layer->view);
@@ -213,9 +207,7 @@ TEST_F(ViewTest, AttachPutsOneViewAtTheEditorsSizeIntoTheParent) {
 
 TEST_F(ViewTest, FlushMarksTheViewForDisplayOncePerUpdate) {
     HostWindow host(640, 400);
-    ToolkitViewCocoa* layer = makeLayer();
-    ASSERT_TRUE(layer->attach(host.parent));
-    layer->retainView();
+    ToolkitViewCocoa* layer = attachLayer(host.parent);
     host.window->display();
     layer->needsUpdate = false;
     layer->flushRedraw();

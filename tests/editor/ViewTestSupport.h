@@ -98,6 +98,13 @@ protected:
         guiAlive = true;
         return new ToolkitViewCocoa(gui, nullptr);
     }
+    // The same, attached to parent and retained as an owner does.
+    ToolkitViewCocoa* attachLayer(NSView* parent, int width = 478, int height = 235) {
+        ToolkitViewCocoa* layer = makeLayer(width, height);
+        EXPECT_TRUE(layer->attach(parent));
+        layer->retainView();
+        return layer;
+    }
 
     standin::TestClock clock;
     NSAutoreleasePool* pool = nullptr;
