@@ -6,6 +6,7 @@
 #include <new>
 
 #include "VST3WrapperEffect.h"
+#include "VST3WrapperView.h"
 #include "vst3/Strings.h"
 
 #define VEXO_EXPORT extern "C" __attribute__((visibility("default")))
@@ -51,7 +52,8 @@ PClassInfo2 makeClassInfo() {
 }  // namespace
 
 FUnknown* createVst3Effect(void*) {
-    auto* effect = new (std::nothrow) VST3WrapperEffect(createPluginInstance, newPluginGui);
+    auto* effect =
+        new (std::nothrow) VST3WrapperEffect(createPluginInstance, createVst3EditorView, newPluginGui);
     if (effect == nullptr) return nullptr;
     return static_cast<Vst::IAudioProcessor*>(effect);
 }

@@ -11,7 +11,6 @@
 #include "common/ChannelNames.h"
 #include "common/EchoGuard.h"
 #include "common/HostParameters.h"
-#include "VST3WrapperView.h"
 #include "common/StateFrame.h"
 #include "vst3/Strings.h"
 
@@ -66,17 +65,20 @@ private:
 
 }  // namespace
 
-VST3WrapperEffect::VST3WrapperEffect(PluginFactoryFunction makePlugin, GuiFactoryFunction makeGui)
-    : makePlugin(makePlugin != nullptr ? makePlugin : createPluginInstance), makeGui(makeGui) {}
+VST3WrapperEffect::VST3WrapperEffect(PluginFactoryFunction makePlugin, ViewFactoryFunction makeView,
+                                     GuiFactoryFunction makeGui)
+    : makePlugin(makePlugin != nullptr ? makePlugin : createPluginInstance),
+      makeView(makeView),
+      makeGui(makeGui) {}
 
 VST3WrapperEffect::~VST3WrapperEffect() {
     // A host may release an object whose initialize failed or that it never terminated, and a
     // view of it may outlive it.
     stopLatencyTimer();
     destroyPlugin();
-    const std::vector<VST3WrapperView*> open(views);
+    const std::vector<ComponentView*> open(views);
     views.clear();
-    for (VST3WrapperView* view : open) view->componentGone();
+    for (ComponentView* view : open) view->componentGone();
 }
 
 tresult VST3WrapperEffect::queryInterface(const TUID iid, void** obj) {
@@ -171,7 +173,7 @@ tresult VST3WrapperEffect::terminate() {
 void VST3WrapperEffect::destroyPlugin() {
     if (plugin == nullptr) return;
     // An editor still open on the plug-in closes first: its timer would reach a freed plug-in.
-    for (VST3WrapperView* view : std::vector<VST3WrapperView*>(views)) view->removed();
+    for (ComponentView* view : std::vector<ComponentView*>(views)) view->closeEditor();
     plugin->destroy();
     plugin = nullptr;
     parameterCount = 0;
@@ -421,19 +423,21 @@ tresult VST3WrapperEffect::getMidiControllerAssignment(int32 busIndex, int16 cha
 
 IPlugView* VST3WrapperEffect::createView(FIDString name) {
     // Before initialize there is no plug-in to edit.
-    if (name == nullptr || std::strcmp(name, "editor") != 0 || plugin == nullptr || makeGui == nullptr)
+    if (name == nullptr || std::strcmp(name, "editor") != 0 || plugin == nullptr || makeView == nullptr)
         return nullptr;
+    return makeView(*this);
+}
+
+bool VST3WrapperEffect::viewOpened(ComponentView* view) {
     try {
-        views.reserve(views.size() + 1);
-        auto* view = new VST3WrapperView(this);
         views.push_back(view);
-        return view;
+        return true;
     } catch (const std::bad_alloc&) {
-        return nullptr;
+        return false;
     }
 }
 
-void VST3WrapperEffect::viewClosed(VST3WrapperView* view) { std::erase(views, view); }
+void VST3WrapperEffect::viewClosed(ComponentView* view) { std::erase(views, view); }
 
 // ---- host callbacks --------------------------------------------------------------------
 

@@ -19,7 +19,18 @@ namespace vexo::vst3 {
 using PluginFactoryFunction = PluginInterface* (*)();
 using GuiFactoryFunction = PluginGuiInterface* (*)();
 
-class VST3WrapperView;
+class VST3WrapperEffect;
+using ViewFactoryFunction = vst::IPlugView* (*)(VST3WrapperEffect& component);
+
+// What the component asks of the editor views it made, which may outlive it.
+class ComponentView {
+public:
+    virtual void closeEditor() = 0;    // the plug-in is about to be destroyed
+    virtual void componentGone() = 0;  // the component itself is about to be destroyed
+
+protected:
+    ~ComponentView() = default;
+};
 
 // Channel-set conversions between VST3 arrangements and the plug-in's SpeakerMask.
 SpeakerMask toToolkitLayout(vst::SpeakerArrangement arrangement);
@@ -34,11 +45,11 @@ class VST3WrapperEffect : public SingleComponentEffect,
                           public vst::IMidiMapping,
                           private adapters::HostEvents {
 public:
-    // The factory arguments let tests put another plug-in or editor behind the same adapter;
-    // without an editor factory the component has no editor (the bundle's entry passes
-    // newPluginGui, so only the bundle carries the editor and its drawing stack).
+    // The factory arguments let tests put another plug-in or editor behind the same adapter.
+    // Without a view factory the component has no editor: the bundle's entry passes the editor
+    // view and newPluginGui, so only what links the editor carries it and its drawing stack.
     explicit VST3WrapperEffect(PluginFactoryFunction makePlugin = createPluginInstance,
-                               GuiFactoryFunction makeGui = nullptr);
+                               ViewFactoryFunction makeView = nullptr, GuiFactoryFunction makeGui = nullptr);
     ~VST3WrapperEffect() override;
 
     // FUnknown (shared by every sub-object)
@@ -68,8 +79,8 @@ public:
     tresult getParamValueByString(vst::ParamID id, sb::TChar* string, vst::ParamValue* value) override;
     vst::ParamValue getParamNormalized(vst::ParamID id) override;
     tresult setParamNormalized(vst::ParamID id, vst::ParamValue value) override;
-    // A new VST3WrapperView for "editor", null for any other name, before initialize and
-    // without an editor factory; the caller owns it.
+    // A new editor view for "editor", null for any other name, before initialize and without a
+    // view factory; the caller owns it.
     vst::IPlugView* createView(sb::FIDString name) override;
 
     // IMidiMapping
@@ -79,8 +90,11 @@ public:
     // For the editor view and tests.
     PluginInterface* getPlugin() const { return plugin; }
     PluginGuiInterface* createGui() const { return makeGui != nullptr ? makeGui() : nullptr; }
-    // A view of this component is going away.
-    void viewClosed(VST3WrapperView* view);
+    // The views of this component report their life: their editors close before the plug-in
+    // goes, and they forget this object before it goes. viewOpened is false when it could not
+    // keep track of the view.
+    bool viewOpened(ComponentView* view);
+    void viewClosed(ComponentView* view);
     std::atomic<bool>& guiDirtyFlag() { return guiDirty; }
     bool isBypassed() const { return bypassed.load(std::memory_order_relaxed); }
     bool usesLatencyTimer() const { return latency.polledByTimer(); }
@@ -132,11 +146,10 @@ private:
     bool processAudio(vst::ProcessData& data, int64_t samplePosition);
 
     PluginFactoryFunction makePlugin;
+    ViewFactoryFunction makeView;
     GuiFactoryFunction makeGui;
     PluginInterface* plugin = nullptr;
-    // The views made by createView and not yet released: their editors close before the
-    // plug-in goes, and they forget this object before it goes.
-    std::vector<VST3WrapperView*> views;
+    std::vector<ComponentView*> views;  // made by createView and not yet released
     std::atomic<bool> guiDirty{false};
     adapters::LatencyWatcher latency;
     TimeInfo timeInfo{};

@@ -3,8 +3,8 @@
 #include "VST3WrapperView.h"
 
 #include <cstring>
+#include <new>
 
-#include "VST3WrapperEffect.h"
 #include "common/VstKeys.h"
 #include "vexo/PluginGuiInterface.h"
 #include "vexo/ToolkitViewCocoa.h"
@@ -22,6 +22,17 @@ constexpr int32 kFallbackHeight = 300;
 bool typeIs(FIDString type, const char* name) { return type != nullptr && std::strcmp(type, name) == 0; }
 
 }  // namespace
+
+IPlugView* createVst3EditorView(VST3WrapperEffect& component) {
+    auto* view = new (std::nothrow) VST3WrapperView(&component);
+    if (view == nullptr) return nullptr;
+    if (!component.viewOpened(view)) {
+        view->componentGone();
+        view->release();
+        return nullptr;
+    }
+    return view;
+}
 
 VST3WrapperView::VST3WrapperView(VST3WrapperEffect* owner) : component(owner) {}
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "PluginView.h"
+#include "VST3WrapperEffect.h"
 #include "vexo/OSInterface.h"
 
 namespace vexo {
@@ -12,11 +13,13 @@ class ToolkitViewCocoa;
 
 namespace vexo::vst3 {
 
-class VST3WrapperEffect;
+// The view factory the bundle gives its components: a new view of the component (its reference
+// the caller's), or null when none could be made.
+vst::IPlugView* createVst3EditorView(VST3WrapperEffect& component);
 
 // Made by VST3WrapperEffect::createView("editor"); the caller owns the first reference. Drawing,
 // mouse input, the timer and the parameter refresh belong to the Cocoa view layer. Main thread.
-class VST3WrapperView : public CPluginView, public OSInterface {
+class VST3WrapperView : public CPluginView, public OSInterface, public ComponentView {
 public:
     explicit VST3WrapperView(VST3WrapperEffect* component);
     ~VST3WrapperView() override;
@@ -43,9 +46,10 @@ public:
     void setCursorImage(const char* pixels, int32_t width, int32_t height, int32_t offsetX,
                         int32_t offsetY) override;
 
-    // The component is going away (terminate or destruction): the editor closes, and the view
-    // forgets the component, so nothing reaches the plug-in it is about to destroy.
-    void componentGone();
+    // ComponentView: the plug-in or the component is going away; the editor closes (and the
+    // view forgets the component), so nothing reaches what is about to be destroyed.
+    void closeEditor() override { removed(); }
+    void componentGone() override;
 
     PluginGuiInterface* getGui() const { return gui; }
     ToolkitViewCocoa* getCocoaView() const { return cocoaView; }

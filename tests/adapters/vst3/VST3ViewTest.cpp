@@ -26,7 +26,7 @@ protected:
     void SetUp() override {
         FakeGuiFactory::reset();
         pool = new NSAutoreleasePool();
-        fx = new VST3WrapperEffect(createPluginInstance, &FakeGuiFactory::make);
+        fx = new VST3WrapperEffect(createPluginInstance, vst3::createVst3EditorView, &FakeGuiFactory::make);
         ASSERT_EQ(fx->initialize(&app), kResultOk);
         IEditController* controller = fx;
         plugView = controller->createView("editor");

@@ -24,7 +24,7 @@ TEST(Vst3ViewThreads, AudioThreadFlagsTheEditorWhileTheViewTicks) {
     standin::TestClock clock;
     auto* pool = new NSAutoreleasePool();
     HostApplication app;
-    auto* fx = new VST3WrapperEffect(createPluginInstance, &FakeGuiFactory::make);
+    auto* fx = new VST3WrapperEffect(createPluginInstance, vst3::createVst3EditorView, &FakeGuiFactory::make);
     ASSERT_EQ(fx->initialize(&app), kResultOk);
     ProcessSetup setup{kRealtime, kSample32, 256, 48000.0};
     ASSERT_EQ(fx->setupProcessing(&setup), kResultOk);
