@@ -44,6 +44,10 @@ endfunction()
 # preset store's, which brings minizip and the Carbon stand-in. With BUNDLE_SUFFIX the module goes into the
 # bundle folder "<build>/<product name><suffix>/<subdir>"; without, into the build folder. The
 # target's VEXO_BUNDLE_DIR property names the bundle folder (or the module's folder).
+# The editor's native views link the platform stand-ins, shared libraries (one run loop, one
+# clock and one set of windows per process): they are copied beside the module and found through
+# $ORIGIN, so a copied bundle still loads, and a host that has them loaded shares its copies.
+set(VEXO_PLATFORM_STANDINS platform_appkit platform_coregraphics platform_accelerate platform_carbon)
 function(vexo_add_plugin_module target)
   cmake_parse_arguments(M "" "ENTRY;EXPORTS;BUNDLE_SUFFIX;BUNDLE_SUBDIR" "LIBS" ${ARGN})
   if(NOT M_ENTRY OR NOT M_EXPORTS)
@@ -68,7 +72,14 @@ function(vexo_add_plugin_module target)
   target_link_libraries(${target} PRIVATE ${M_LIBS} $<TARGET_FILE:editor_presets> $<TARGET_FILE:gui_script>
     platform_carbon PkgConfig::MINIZIP $<TARGET_FILE:script_binding> $<TARGET_FILE:script_stdlib> $<TARGET_FILE:script_engine>
     $<TARGET_FILE:script_fonts> ${VEXO_MODULE_CAIRO_A} ${VEXO_MODULE_DRAWING_LIBRARIES} Threads::Threads m
-    ${CMAKE_DL_LIBS})
+    ${CMAKE_DL_LIBS} ${VEXO_PLATFORM_STANDINS})
+  set_property(TARGET ${target} APPEND PROPERTY BUILD_RPATH "$ORIGIN")
+  set_property(TARGET ${target} APPEND PROPERTY INSTALL_RPATH "$ORIGIN")
+  foreach(lib IN LISTS VEXO_PLATFORM_STANDINS)
+    add_custom_command(TARGET ${target} POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:${lib}> "${output}"
+      VERBATIM)
+  endforeach()
   set_target_properties(${target} PROPERTIES
     PREFIX "" OUTPUT_NAME "${product}" SUFFIX ".so"
     LIBRARY_OUTPUT_DIRECTORY "${output}"
