@@ -1,8 +1,10 @@
 // End to end on the stand-ins: a host window with the VST3 editor view attached, the real editor
-// object running a GUI script with a Threshold slider, the run loop's 60 Hz timer, and a mouse
-// drag that moves the plug-in's parameter and shows up on the window's canvas.
+// object running the product's panel (or, while the bundle has no GUI script built in, a stand-in
+// panel with the same Threshold slider), the run loop's 60 Hz timer, and a mouse drag that moves
+// the plug-in's parameter and shows up on the window's canvas.
 #include <cmath>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -185,7 +187,12 @@ protected:
         return out;
     }
 
-    ScopedGuiScriptImage script{ScriptImage{kSliderPanel, static_cast<int32_t>(sizeof kSliderPanel - 1)}};
+    // The built-in panel when there is one, else the stand-in panel above.
+    const bool builtInPanel = embeddedGuiScript().size > 0;
+    std::unique_ptr<ScopedGuiScriptImage> script =
+        builtInPanel ? nullptr
+                     : std::make_unique<ScopedGuiScriptImage>(
+                           ScriptImage{kSliderPanel, static_cast<int32_t>(sizeof kSliderPanel - 1)});
     standin::TestClock clock;
     NSAutoreleasePool* pool = nullptr;
     HostWindow host{478, 235};
@@ -236,7 +243,16 @@ TEST_F(EditorEndToEnd, DraggingTheThresholdSliderMovesTheParameterAndTheCanvasSh
     runFor(0.1);
     const std::vector<uint32_t> shownAfter = canvas();
     EXPECT_EQ(shownAfter, editorBitmap());
-    // The handle moved: the white column at its old place is gone and one at the new place shows.
+    // The slider's part of the canvas changed.
+    auto sliderArea = [](const std::vector<uint32_t>& pixels) {
+        std::vector<uint32_t> area;
+        for (int y = 92; y < 125; ++y)
+            area.insert(area.end(), pixels.begin() + y * 478 + 154, pixels.begin() + y * 478 + 306);
+        return area;
+    };
+    EXPECT_NE(sliderArea(shownBefore), sliderArea(shownAfter));
+    if (builtInPanel) return;
+    // The stand-in panel's white handle left its old place and shows at the new one.
     auto handleAt = [](const std::vector<uint32_t>& pixels, float value) {
         const int x = 154 + static_cast<int>(140 * value) + 6;
         return pixels[static_cast<size_t>(100 * 478 + x)] == 0xFFFFFFFFu;
