@@ -97,4 +97,29 @@ private:
     vst3host::HostRefCount refs;
 };
 
+// A stereo block of constant input through the first buses, processed in place, as the audio
+// thread of a host runs it again and again.
+class StereoBlock {
+public:
+    explicit StereoBlock(sb::int32 frames) : left(size_t(frames), 0.5f), right(size_t(frames), -0.5f) {
+        channels[0] = left.data();
+        channels[1] = right.data();
+        bus.numChannels = 2;
+        bus.channelBuffers32 = channels;
+        data.numSamples = frames;
+        data.numInputs = data.numOutputs = 1;
+        data.inputs = data.outputs = &bus;
+    }
+    sb::tresult process(vst::IAudioProcessor& processor, vst::IParameterChanges* changes) {
+        data.inputParameterChanges = changes;
+        return processor.process(&data);
+    }
+
+private:
+    std::vector<float> left, right;
+    float* channels[2] = {};
+    vst::AudioBusBuffers bus{};
+    vst::ProcessData data{};
+};
+
 }  // namespace vexo::testing

@@ -30,19 +30,12 @@ TEST(Vst3Threads, MainThreadEditsWhileTheAudioThreadProcesses) {
 
     std::atomic<bool> done{false};
     std::thread audio([&] {
-        std::vector<float> l(256, 0.5f), r(256, -0.5f);
-        float* io[] = {l.data(), r.data()};
-        AudioBusBuffers bus{2, 0, {io}};
+        vexo::testing::StereoBlock io(256);
         for (int block = 0; block < 3000; ++block) {
             ParameterChanges changes;
             changes.add(0, 0, (block % 10) / 10.0);
             if (block % 50 == 0) changes.add(bypass, 0, (block / 50) % 2);
-            ProcessData data{};
-            data.numSamples = 256;
-            data.numInputs = data.numOutputs = 1;
-            data.inputs = data.outputs = &bus;
-            data.inputParameterChanges = &changes;
-            if (fx->process(&data) != kResultOk) {
+            if (io.process(*fx, &changes) != kResultOk) {
                 ADD_FAILURE() << "block " << block;
                 break;
             }

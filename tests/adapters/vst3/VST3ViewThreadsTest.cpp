@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "TestSupport.h"
 #include "VST3WrapperEffect.h"
 #include "VST3WrapperView.h"
 #include "ViewTestSupport.h"
@@ -42,18 +43,11 @@ TEST(Vst3ViewThreads, AudioThreadFlagsTheEditorWhileTheViewTicks) {
 
         std::atomic<bool> done{false};
         std::thread audio([&] {
-            std::vector<float> l(256, 0.5f), r(256, -0.5f);
-            float* io[] = {l.data(), r.data()};
-            AudioBusBuffers bus{2, 0, {io}};
+            StereoBlock io(256);
             for (int block = 0; block < 2000; ++block) {
                 ParameterChanges changes;
                 changes.add(block % 4, 0, (block % 10) / 10.0);
-                ProcessData data{};
-                data.numSamples = 256;
-                data.numInputs = data.numOutputs = 1;
-                data.inputs = data.outputs = &bus;
-                data.inputParameterChanges = &changes;
-                if (fx->process(&data) != kResultOk) {
+                if (io.process(*fx, &changes) != kResultOk) {
                     ADD_FAILURE() << "block " << block;
                     break;
                 }
