@@ -1,6 +1,6 @@
 // End to end on the stand-ins: a host window with the VST3 editor view attached, the real editor
-// object running the product's panel (or, while the bundle has no GUI script built in, a stand-in
-// panel with the same Threshold slider), the run loop's 60 Hz timer, and a mouse drag that moves
+// object running the product's panel (or, while the built-in panel has no Threshold slider yet, a
+// stand-in panel with the same slider), the run loop's 60 Hz timer, and a mouse drag that moves
 // the plug-in's parameter and shows up on the window's canvas.
 #include <cmath>
 #include <map>
@@ -12,7 +12,9 @@
 #include "VST3WrapperView.h"
 #include "ViewTestSupport.h"
 #include "carbon/SystemClock.h"
+#include "vexo/AudioPluginEditor.h"
 #include "vexo/GuiScriptImage.h"
+#include "vexo/PluginGui.h"
 #include "vexo/ToolkitViewCocoa.h"
 
 namespace vexo::testing {
@@ -125,6 +127,25 @@ private:
     PluginGuiInterface* inner;
 };
 
+// Whether the built-in GUI script is the product's panel with its Threshold slider `slThresh`.
+bool builtInPanelHasThresholdSlider() {
+    PluginInterface* plugin = createPluginInstance();
+    auto* gui = static_cast<PluginGui*>(newPluginGui());
+    gui->open(plugin, nullptr);
+    bool found = false;
+    if (AudioPluginEditor* editor = gui->getEditor(); editor != nullptr && editor->getVM() != nullptr) {
+        HSQUIRRELVM vm = editor->getVM();
+        const SQInteger top = sq_gettop(vm);
+        sq_pushroottable(vm);
+        sq_pushstring(vm, "slThresh", -1);
+        found = SQ_SUCCEEDED(sq_get(vm, -2));
+        sq_settop(vm, top);
+    }
+    gui->destroy();
+    plugin->destroy();
+    return found;
+}
+
 class EditorEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -187,8 +208,8 @@ protected:
         return out;
     }
 
-    // The built-in panel when there is one, else the stand-in panel above.
-    const bool builtInPanel = embeddedGuiScript().size > 0;
+    // The built-in panel once it has the slider, else the stand-in panel above.
+    const bool builtInPanel = builtInPanelHasThresholdSlider();
     std::unique_ptr<ScopedGuiScriptImage> script =
         builtInPanel ? nullptr
                      : std::make_unique<ScopedGuiScriptImage>(
