@@ -1,4 +1,5 @@
 // The AAX GUI: view creation through the view layer's factory, size and host-first mouse gestures.
+// Reaches the view only through AaxEditorView, so the data model's side never links the editor.
 #include "AaxWrapperGui.h"
 
 #include "AaxWrapperParameters.h"
@@ -32,6 +33,7 @@ AAX_Result AaxWrapperGui::GetViewSize(AAX_Point* oEffectViewSize) const {
 
 void AaxWrapperGui::CreateViewContainer() {
     DeleteViewContainer();
+    // The editor's natives reach the plug-in unchecked: no plug-in, no editor.
     auto* parameters = dynamic_cast<AaxWrapperParameters*>(GetEffectParameters());
     const AaxEditorViewFactory factory = gViewFactory.load();
     if (GetViewContainerType() != AAX_eViewContainer_Type_NSView || parameters == nullptr ||
@@ -47,27 +49,30 @@ void AaxWrapperGui::CreateViewContainer() {
 }
 
 void AaxWrapperGui::DeleteViewContainer() {
-    delete cocoaView;
+    AaxEditorView* view = cocoaView;
     cocoaView = nullptr;
+    delete view;
 }
 
 bool AaxWrapperGui::handleMouseInput(int32_t kind, int32_t x, int32_t y) {
     AAX_IViewContainer* container = GetViewContainer();
     auto* parameters = dynamic_cast<AaxWrapperParameters*>(GetEffectParameters());
     if (cocoaView == nullptr || container == nullptr || parameters == nullptr) return false;
-    const int32_t index = cocoaView->paramAt(x, y);
-    if (index < 0) return false;
+    if (kind != MOUSE_INPUT_DOWN && kind != MOUSE_INPUT_DRAG && kind != MOUSE_INPUT_UP) return false;
+    // An index the host does not know (none under the point, or one a script made up) stays the
+    // editor's: the host never sees a gesture without a parameter identifier.
+    const char* id = parameters->parameterId(cocoaView->paramAt(x, y));
+    if (*id == '\0') return false;
     uint32_t modifiers = 0;
     container->GetModifiers(&modifiers);
-    const char* id = parameters->parameterId(index);
-    AAX_Result r;
+    // The host may close the window from inside its handler: nothing of the view is used after.
+    AAX_Result result;
     switch (kind) {
-        case kMouseInputDown: r = container->HandleParameterMouseDown(id, modifiers); break;
-        case kMouseInputDrag: r = container->HandleParameterMouseDrag(id, modifiers); break;
-        case kMouseInputUp: r = container->HandleParameterMouseUp(id, modifiers); break;
-        default: return false;
+        case MOUSE_INPUT_DOWN: result = container->HandleParameterMouseDown(id, modifiers); break;
+        case MOUSE_INPUT_DRAG: result = container->HandleParameterMouseDrag(id, modifiers); break;
+        default: result = container->HandleParameterMouseUp(id, modifiers); break;
     }
-    return r == AAX_SUCCESS;
+    return result == AAX_SUCCESS;
 }
 
 }  // namespace vexo::aax

@@ -1,6 +1,6 @@
 // The AAX GUI object of one instance. The native editor view comes from the view layer through
-// a factory seam; this object owns it, reports its size and takes its mouse gestures over
-// parameters to the host first.
+// a factory seam; this object owns it, reports its size and, as the view's mouse delegate, offers
+// its presses, drags and releases over parameters to the host first.
 #pragma once
 
 #include <atomic>
@@ -8,15 +8,15 @@
 
 #include "aax/EffectGUI.h"
 #include "vexo/PluginInterface.h"
+#include "vexo/ToolkitView.h"
 
 namespace vexo::aax {
 
-class AaxWrapperGui;
-
-// What the GUI needs of the native view that shows the editor (the view layer's ToolkitView).
+// What the GUI needs of the native view that shows the editor. Deleting it detaches it from the
+// host's view and destroys its editor.
 class AaxEditorView {
 public:
-    virtual ~AaxEditorView() = default;  // detaches from the host's view and destroys the editor
+    virtual ~AaxEditorView() = default;
     virtual int32_t getWidth() = 0;
     virtual int32_t getHeight() = 0;
     // The editor's parameter under a point (PluginGuiInterface::paramAt); -1 for none.
@@ -25,33 +25,36 @@ public:
 
 // Everything the view layer needs to make a view for one host container.
 struct AaxEditorViewRequest {
-    PluginInterface* plugin;       // the instance's plug-in, for the editor
-    std::atomic<bool>* guiDirty;   // the instance's editor-refresh flag
-    void* parentView;              // the host's NSView
-    AaxWrapperGui* mouseDelegate;  // offered every mouse press, drag and release first
-    AaxEditorView** ownerRef;      // where the GUI keeps the view; a view deleting itself clears it
+    PluginInterface* plugin;                         // the instance's plug-in, for the editor
+    std::atomic<bool>* guiDirty;                     // the instance's editor-refresh flag
+    void* parentView;                                // the host's NSView
+    ToolkitView::MouseInputDelegate* mouseDelegate;  // offered every press, drag and release first
+    AaxEditorView** ownerRef;  // where the GUI keeps the view; the view clears it when deleted
 };
 
-// The view layer installs its factory; until then (and for non-NSView containers) no view exists.
+// The view layer installs its factory (the bundle does, see AaxCocoaEditorView.h); until then no
+// view exists. The factory answers null when it cannot make a view. Main thread.
 using AaxEditorViewFactory = AaxEditorView* (*)(const AaxEditorViewRequest& request);
 void setEditorViewFactory(AaxEditorViewFactory factory);
 
-// The mouse gestures a view offers the host (MouseInputKind values).
-enum AaxMouseInput : int32_t { kMouseInputDown = 0, kMouseInputDrag = 1, kMouseInputUp = 2 };
-
-class AaxWrapperGui : public AAX_CEffectGUI {
+class AaxWrapperGui : public AAX_CEffectGUI, public ToolkitView::MouseInputDelegate {
 public:
+    // The editor's size while a view exists, else 0 x 0.
     AAX_Result GetViewSize(AAX_Point* oEffectViewSize) const override;
     ~AaxWrapperGui() override;
 
-    // True when the host took the gesture (the editor then does not see it).
-    bool handleMouseInput(int32_t kind, int32_t x, int32_t y);
+    // A gesture (MouseInputKind) at editor coordinates over one of the plug-in's parameters goes
+    // to the container's parameter mouse handlers; true when the host took it (the editor then
+    // does not see it). The view calls this from its event handlers, main thread.
+    bool handleMouseInput(int32_t kind, int32_t x, int32_t y) override;
 
-    // The view while a container exists, else null.
+    // The view while an NSView container exists, else null.
     AaxEditorView* cocoaView = nullptr;
 
 protected:
     void CreateViewContents() override {}
+    // Replaces any earlier view with one in the container's NSView; other container types, an
+    // instance without a plug-in, or no installed view layer get none.
     void CreateViewContainer() override;
     void DeleteViewContainer() override;
 };

@@ -91,13 +91,13 @@ TEST_F(AaxGuiTest, TheViewComesFromTheViewLayerOnAnNSViewContainer) {
 TEST_F(AaxGuiTest, GesturesOverAParameterAreOfferedToTheHostFirst) {
     aax::setEditorViewFactory(makeView);
     ASSERT_EQ(gui->SetViewContainer(&container), AAX_SUCCESS);
-    EXPECT_FALSE(gui->handleMouseInput(aax::kMouseInputDown, 10, 10));  // no parameter there
+    EXPECT_FALSE(gui->handleMouseInput(MOUSE_INPUT_DOWN, 10, 10));  // no parameter there
     EXPECT_TRUE(container.mouseCalls.empty());
     gView->param = 2;
-    EXPECT_TRUE(gui->handleMouseInput(aax::kMouseInputDown, 10, 10));
-    EXPECT_TRUE(gui->handleMouseInput(aax::kMouseInputDrag, 11, 10));
+    EXPECT_TRUE(gui->handleMouseInput(MOUSE_INPUT_DOWN, 10, 10));
+    EXPECT_TRUE(gui->handleMouseInput(MOUSE_INPUT_DRAG, 11, 10));
     container.mouseResult = AAX_ERROR_UNIMPLEMENTED;  // the host leaves the release to the editor
-    EXPECT_FALSE(gui->handleMouseInput(aax::kMouseInputUp, 11, 10));
+    EXPECT_FALSE(gui->handleMouseInput(MOUSE_INPUT_UP, 11, 10));
     EXPECT_FALSE(gui->handleMouseInput(7, 11, 10));
     ASSERT_EQ(container.mouseCalls.size(), 3u);
     const char* kinds[] = {"down", "drag", "up"};
