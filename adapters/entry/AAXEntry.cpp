@@ -1,9 +1,20 @@
 // The bundle's exported AAX entry points: the ACF functions a host looks up, which forward to
-// the module functions, whose registration step reaches the effect-description callback.
+// the module functions, whose registration step reaches the effect-description callback. The
+// bundle carries the editor, so loading it installs the GUI objects' Cocoa view layer.
+#include "AaxCocoaEditorView.h"
 #include "AaxDescription.h"
 #include "aax/Module.h"
 
 #define VEXO_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+// Before any entry point can run: a GUI object made at any time finds its views.
+__attribute__((constructor)) void installEditorViews() {
+    vexo::aax::setEditorViewFactory(vexo::aax::createCocoaEditorView);
+}
+
+}  // namespace
 
 AAX_Result GetEffectDescriptions(AAX_ICollection* outCollection) {
     return vexo::aax::describeEffect(outCollection);
