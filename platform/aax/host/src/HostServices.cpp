@@ -271,6 +271,7 @@ AAX_Result ViewContainer::SetViewSize(AAX_Point& inSize) {
 
 AAX_Result ViewContainer::record(const char* kind, AAX_CParamID id, uint32_t mods) {
     mouseCalls.push_back({kind, id != nullptr ? id : "", mods});
+    if (onMouseCall) onMouseCall();
     return mouseResult;
 }
 

@@ -162,6 +162,9 @@ public:
         uint32_t modifiers;
     };
     std::vector<MouseCall> mouseCalls;
+    // Runs inside every parameter mouse handler, after the call is recorded: what the host does
+    // meanwhile (a menu, closing the window).
+    std::function<void()> onMouseCall;
     AAX_Point lastSize;
 
 private:
