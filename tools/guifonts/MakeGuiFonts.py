@@ -7,6 +7,10 @@ Each font is the source face subset to printable Latin-1, renamed to the family 
 GUI script selects, with the weight class the panel expects and the bold bits cleared. The
 licence records (copyright, licence text and URL) stay in the name table: the DejaVu and
 Bitstream Vera licences require them, and require a new name for a modified font.
+
+KeltoFont is also narrowed. The edit boxes draw it at 12 px but place their text by widths
+measured in the default face (Bitstream Vera Sans at 10 px); narrowed, the drawn text is no
+wider than those widths, so right-aligned values such as "5000.0ms" stay inside their boxes.
 """
 
 import os
@@ -15,12 +19,16 @@ import sys
 from fontTools import subset
 from fontTools.ttLib import TTFont
 
-# (output file, source file, family, style, weight class)
+# (output file, source file, family, style, weight class, horizontal scale)
 FONTS = [
-    ("ifont.ttf", "DejaVuSans-Bold.ttf", "ifont", "Medium", 500),
-    ("keltocond.ttf", "DejaVuSansCondensed-Bold.ttf", "KeltoFont-Cond", "Condensed", 400),
-    ("kelto.ttf", "DejaVuSansCondensed.ttf", "KeltoFont", "Regular", 400),
+    ("ifont.ttf", "DejaVuSans-Bold.ttf", "ifont", "Medium", 500, 1.0),
+    ("keltocond.ttf", "DejaVuSansCondensed-Bold.ttf", "KeltoFont-Cond", "Condensed", 400, 1.0),
+    ("kelto.ttf", "DejaVuSansCondensed.ttf", "KeltoFont", "Regular", 400, 0.85),
 ]
+
+# Tables that hold positions or hinting for the unscaled outlines; a narrowed face drops them
+# (cairo's text API uses none of the positioning tables, and FreeType hints the outlines itself).
+GEOMETRY_TABLES = ("kern", "GPOS", "fpgm", "prep", "cvt ", "hdmx", "LTSH", "VDMX")
 
 # Printable ASCII and printable Latin-1 (no control characters, no soft hyphen).
 UNICODES = list(range(0x20, 0x7F)) + [c for c in range(0xA0, 0x100) if c != 0xAD]
@@ -74,13 +82,44 @@ def restyle(font, weight):
     font["head"].macStyle &= ~(MAC_BOLD | MAC_ITALIC)
 
 
+def narrow(font, scale):
+    """Scales every outline, advance and side bearing horizontally by scale."""
+    for tag in GEOMETRY_TABLES:
+        if tag in font:
+            del font[tag]
+    glyf = font["glyf"]
+    hmtx = font["hmtx"]
+    for name in font.getGlyphOrder():
+        glyph = glyf[name]
+        if glyph.isComposite():
+            for component in glyph.components:
+                component.x = round(component.x * scale)
+        elif glyph.numberOfContours > 0:
+            glyph.coordinates.scale((scale, 1))
+            glyph.coordinates.toInt()
+        if hasattr(glyph, "program"):
+            glyph.program.fromBytecode(b"")
+    for name in font.getGlyphOrder():
+        glyph = glyf[name]
+        glyph.recalcBounds(glyf)
+        advance, _ = hmtx[name]
+        hmtx[name] = (round(advance * scale), getattr(glyph, "xMin", 0))
+    head = font["head"]
+    head.xMin = round(head.xMin * scale)
+    head.xMax = round(head.xMax * scale)
+    font["hhea"].advanceWidthMax = max(advance for advance, _ in hmtx.metrics.values())
+    os2 = font["OS/2"]
+    os2.xAvgCharWidth = round(os2.xAvgCharWidth * scale)
+    font["maxp"].maxSizeOfInstructions = 0
+
+
 def main(argv):
     if len(argv) != 3:
         sys.stderr.write("usage: MakeGuiFonts.py <DejaVu font folder> <output folder>\n")
         return 2
     source_dir, out_dir = argv[1], argv[2]
     os.makedirs(out_dir, exist_ok=True)
-    for out_name, source_name, family, style, weight in FONTS:
+    for out_name, source_name, family, style, weight, scale in FONTS:
         source = os.path.join(source_dir, source_name)
         if not os.path.isfile(source):
             sys.stderr.write("MakeGuiFonts.py: %s not found (install fonts-dejavu-core and "
@@ -89,6 +128,8 @@ def main(argv):
         font = subset_face(source)
         rename(font, family, style)
         restyle(font, weight)
+        if scale != 1.0:
+            narrow(font, scale)
         # Written under a temporary name first, so an interrupted build leaves no half font.
         target = os.path.join(out_dir, out_name)
         font.save(target + ".tmp", reorderTables=True)

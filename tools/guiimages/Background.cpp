@@ -81,9 +81,10 @@ void groove(cairo_t* cr, double x, double y, double w, double h) {
 void horizontalTrack(cairo_t* cr, int sliderX, int sliderY) {
     // The lit rows span the slider's width; the groove frames them with one pixel on each side.
     groove(cr, sliderX - 1, sliderY + kTrackTop - 1, kSliderW + 2, kTrackRows + 2);
-    // Tick marks below the groove at tenths of the travel (the handle's centre runs over 140 px).
+    // Tick marks below the groove at tenths of the travel: the handle's centre runs from 6 to
+    // 146 pixels into the slider.
     for (int i = 0; i <= 10; i++) {
-        const double x = sliderX + 4.5 + i * 14.0;
+        const double x = sliderX + 5.5 + i * 14.0;
         const double len = (i % 5 == 0) ? 4 : 2;
         cairo_rectangle(cr, std::floor(x), sliderY + kTrackTop + kTrackRows + 4, 1, len);
         setColor(cr, kMuted, i % 5 == 0 ? 0.55 : 0.3);
@@ -92,11 +93,13 @@ void horizontalTrack(cairo_t* cr, int sliderX, int sliderY) {
 }
 
 void verticalTrack(cairo_t* cr) {
-    const int x = kCeilingX + 7, top = kCeilingY + 8, bottom = kCeilingY + kCeilingH - 2;
+    // The lit rows end 3 pixels above the slider's bottom; the handle's centre runs from 8 to
+    // 110 pixels into the slider.
+    const int x = kCeilingX + 7, top = kCeilingY + 2, bottom = kCeilingY + kCeilingH - 1;
     groove(cr, x - 1, top, kTrackRows + 2, bottom - top);
     // Ticks left of the groove at tenths of the handle's 102-pixel travel.
     for (int i = 0; i <= 10; i++) {
-        const double y = kCeilingY + 10.5 + i * 10.2;
+        const double y = kCeilingY + 7.5 + i * 10.2;
         const double len = (i % 5 == 0) ? 5 : 3;
         cairo_rectangle(cr, x - 4 - len, std::floor(y), len, 1);
         setColor(cr, kMuted, i % 5 == 0 ? 0.55 : 0.3);

@@ -23,10 +23,11 @@ void knob(cairo_t* cr, double x, double y, double w, double h, bool gripVertical
     cairo_set_line_width(cr, 1);
     cairo_stroke(cr);
     setColor(cr, kAccent);
+    // Two pixels wide, centred on the knob (whose centre falls on a pixel edge).
     if (gripVertical) {
-        cairo_rectangle(cr, std::floor(x + w / 2) - 0.5, y + 3, 2, h - 6);
+        cairo_rectangle(cr, std::round(x + w / 2) - 1, y + 3, 2, h - 6);
     } else {
-        cairo_rectangle(cr, x + 3, std::floor(y + h / 2) - 0.5, w - 6, 2);
+        cairo_rectangle(cr, x + 3, std::round(y + h / 2) - 1, w - 6, 2);
     }
     cairo_fill(cr);
 }
@@ -59,16 +60,20 @@ void reflect(Canvas& canvas, int axis, int length, double alpha) {
 }  // namespace
 
 bool drawHandleH(const std::string& path) {
-    // The slider's track rows are 6 to 12: the knob's centre sits on row 9.5.
+    // The slider draws the image 3 pixels left of the value's position and counts 12 pixels of
+    // handle: the knob fills columns 3 to 14, so that it stays inside the slider at both ends.
+    // The track rows are 6 to 12: the knob's centre sits on row 9.5.
     Canvas canvas(15, 33);
-    knob(canvas.cr(), 1.5, 1.5, 12, 16, true);
+    knob(canvas.cr(), 3.5, 1.5, 11, 16, true);
     reflect(canvas, 20, 12, 0.22);
     return canvas.writePng(path);
 }
 
 bool drawHandleV(const std::string& path) {
+    // The slider counts 16 rows of handle (at the bottom end only those are inside it): the knob
+    // and its shadow fill rows 1 to 15, centred on row 8.
     Canvas canvas(21, 20);
-    knob(canvas.cr(), 1.5, 4.5, 18, 13, false);
+    knob(canvas.cr(), 1.5, 1.5, 18, 13, false);
     return canvas.writePng(path);
 }
 
