@@ -71,6 +71,15 @@ public:
     void step() {
         refreshIfFlagged();
         gui_->tick();
+        present();
+    }
+
+    // A view draws between events when the editor asked for it; so does the harness, because
+    // the script may copy what is on screen (its cross-fades start from the last frame shown).
+    void present() {
+        if (!window.needsRepaint) return;
+        window.needsRepaint = false;
+        gui_->paint();
     }
 
     void refreshIfFlagged() {
@@ -87,10 +96,7 @@ public:
 
     // The bitmap as a view would draw it now, encoded as PNG.
     bool png(std::vector<uint8_t>* out, int* width, int* height, std::string* error) {
-        if (window.needsRepaint) {
-            window.needsRepaint = false;
-            gui_->paint();
-        }
+        present();
         void* pixels = nullptr;
         int stride = 0;
         if (!gui_->getBitmap(&pixels, width, height, &stride) || !pixels || *width <= 0 || *height <= 0)
@@ -154,6 +160,7 @@ public:
                 break;
             }
         }
+        present();
         return true;
     }
 
@@ -162,6 +169,7 @@ private:
     void drag(const EditorEvent& e) {
         gui_->setModifiers(e.modifiers);
         gui_->mouseDown(e.x, e.y, e.buttons);
+        present();
         const int64_t dx = int64_t{e.x2} - e.x, dy = int64_t{e.y2} - e.y;
         const int64_t span = std::max(dx < 0 ? -dx : dx, dy < 0 ? -dy : dy);
         const int64_t moves = (span + 3) / 4;
@@ -169,6 +177,7 @@ private:
             gui_->setModifiers(e.modifiers);
             gui_->mouseMove(static_cast<int32_t>(e.x + dx * i / moves),
                             static_cast<int32_t>(e.y + dy * i / moves));
+            present();
             step();
         }
         gui_->setModifiers(e.modifiers);
