@@ -173,7 +173,7 @@ class TinySlider extends Widget {
     }
 
     // Every frame while visible: the hover glow eases on odd frames, and every fourth frame the
-    // value is read, so that changes from the host show within four frames.
+    // value is read, so that changes from the host show within four frames in any case.
     function tick() {
         if (!_visible) return;
         if ((::frameCounter & 1) != 0) {
@@ -189,13 +189,16 @@ class TinySlider extends Widget {
                 update();
             }
         }
-        if ((::frameCounter & 3) == 2) {
-            var value = valueFunc();
-            if (value != lastPaintedValue) {
-                lastPaintedValue = value;
-                update();
-                if (editBox != null) editBox.updateFromSlider();
-            }
+        if ((::frameCounter & 3) == 2) checkUpdate();
+    }
+    // The value as the plug-in has it now; also called by the panel's updateParams, so that a
+    // host change shows at the view's refresh and not only at the next poll.
+    function checkUpdate() {
+        var value = valueFunc();
+        if (value != lastPaintedValue) {
+            lastPaintedValue = value;
+            update();
+            if (editBox != null) editBox.updateFromSlider();
         }
     }
 
@@ -262,6 +265,7 @@ class TinySliderH extends Widget {
     mouseExit = TinySlider.mouseExit;
     updateGroup = TinySlider.updateGroup;
     tick = TinySlider.tick;
+    checkUpdate = TinySlider.checkUpdate;
     paintHandleGlow = TinySlider.paintHandleGlow;
 
     function travel() {
@@ -330,6 +334,7 @@ class CurveDisplay extends Widget {
     mouseExit = TinySlider.mouseExit;
     updateGroup = TinySlider.updateGroup;
     tick = TinySlider.tick;
+    checkUpdate = TinySlider.checkUpdate;
     dragValue = TinySliderH.dragValue;
     anchorFor = TinySliderH.anchorFor;
 
@@ -809,13 +814,15 @@ class MenuBox extends Widget {
         var box = this;
         menu = ::PopMenu(this, 0, h, list, function(index) : (box) {
             box.valueFunc(index);
-        }, 120, 15, 10);
+        }, 120, 15, 10, h);
         menu.onClose = function() : (box) {
             box.menu = null;
             box.update();
         };
         update();
-        return true;
+        // Not taken: the menu holds the mouse from here, so that a drag from the box to an item
+        // and a release there choose it.
+        return false;
     }
     function paint(p) {
         paintBackground(p);
@@ -925,7 +932,8 @@ class PopMenuBkg extends Widget {
 // A menu list that holds the mouse while open. The screen behind it shows blurred through it. A
 // release within 30 frames of opening that has not moved the pointer more than 5 pixels is the
 // end of the click that opened it, so it neither chooses nor cancels; a press outside cancels
-// and goes on to what was pressed.
+// and goes on to what was pressed. A widget that opens one from its press and takes the press
+// gets that press's release first; one that leaves the press lets the menu have it.
 class PopMenu extends Widget {
     items = null;
     onChoose = null;
@@ -942,7 +950,9 @@ class PopMenu extends Widget {
     bkg = null;
     closed = false;
 
-    constructor(par, px, py, items_, onChoose_, width_ = 0, itemH_ = 17, fontSize_ = 11) {
+    // The menu opens at (px, py) of par, or, where it would pass the bottom of the screen, ends
+    // `above` pixels above that point (a button's height, so that it opens over the button).
+    constructor(par, px, py, items_, onChoose_, width_ = 0, itemH_ = 17, fontSize_ = 11, above = 0) {
         items = clone items_;
         onChoose = onChoose_;
         onClose = function() {};
@@ -960,7 +970,7 @@ class PopMenu extends Widget {
         // Inside the screen: shifted left at the right edge, above the point at the bottom.
         var gx = par.globalX() + px, gy = par.globalY() + py;
         if (gx + mw > ::screen.width) gx = ::screen.width - mw;
-        if (gy + mh > ::screen.height) gy = gy - mh;
+        if (gy + mh > ::screen.height) gy = gy - above - mh;
         if (gx < 0) gx = 0;
         if (gy < 0) gy = 0;
         bkg = ::PopMenuBkg(::mainWidget, gx, gy, mw, mh);
@@ -1002,16 +1012,6 @@ class PopMenu extends Widget {
         }
         onClose();
     }
-    // The press that opened the menu ends here: widgets still holding the mouse for it let go.
-    function endOpeningPress() {
-        foreach (g in clone ::mouseGrabber) {
-            if (g != this && g.hasClickGrab > 0) {
-                g.hasClickGrab = 0;
-                g.clickOnceState = null;
-                g.releaseMouse();
-            }
-        }
-    }
     function mouseMove(px, py) {
         if (!moved && openPoint != null) {
             var dx = ::mousePosX - openPoint[0], dy = ::mousePosY - openPoint[1];
@@ -1032,7 +1032,6 @@ class PopMenu extends Widget {
         return false;
     }
     function mouseUp(px, py, b) {
-        endOpeningPress();
         mouseMove(px, py);
         if (!moved && ::frameCounter - openFrame <= 30) return true;
         var i = itemAt(px, py);
