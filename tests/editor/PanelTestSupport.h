@@ -1,0 +1,171 @@
+// The limiter's panel as a user meets it: the real plug-in with host callbacks that record, an
+// editor on the built-in GUI script and a window that records, driven as a view drives them (a
+// refresh on flagged parameter changes, then the tick; a paint whenever the editor asks).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "EditorTestSupport.h"
+#include "vexo/AudioPluginEditor.h"
+#include "vexo/GuiScriptImage.h"
+#include "vexo/PluginInterface.h"
+#include "vexo/UrlLauncher.h"
+
+namespace vexo::test {
+
+// Parameter indices and where the panel puts its controls (editor pixels).
+constexpr int32_t kThreshold = 0, kCeiling = 1, kRelease = 2, kAdaptive = 3;
+struct PanelRect {
+    int x, y, w, h;
+    bool contains(int px, int py) const { return px >= x && py >= y && px < x + w && py < y + h; }
+};
+constexpr PanelRect kThreshSlider{154, 92, 152, 33}, kReleaseSlider{154, 141, 152, 33};
+constexpr PanelRect kCeilingSlider{441, 84, 21, 118};
+constexpr PanelRect kThreshBox{242, 77, 64, 14}, kReleaseBox{242, 126, 64, 14}, kCeilingBox{398, 69, 64, 14};
+constexpr PanelRect kCheckBox{282, 170, 27, 53}, kLogo{401, 0, 68, 56};
+// The panel's own note, drawn by its root widget.
+constexpr PanelRect kBetaNote{340, 125, 100, 20};
+
+class Panel {
+public:
+    Panel() : plugin_(createPluginInstance()) {
+        plugin_->setCallback(CALLBACK_PARAMETER_CHANGED, recordCallback<CALLBACK_PARAMETER_CHANGED>, this);
+        plugin_->setCallback(CALLBACK_STATE_LOADED, recordCallback<CALLBACK_STATE_LOADED>, this);
+        plugin_->setCallback(CALLBACK_BEGIN_EDIT, recordCallback<CALLBACK_BEGIN_EDIT>, this);
+        plugin_->setCallback(CALLBACK_END_EDIT, recordCallback<CALLBACK_END_EDIT>, this);
+        previousLauncher_ = setUrlLauncher(recordUrl);
+        urlsOpened() = 0;
+        const ScopedGuiScriptImage builtIn(ScriptImage{});
+        editor = std::make_unique<AudioPluginEditor>(plugin_);
+        editor->setOSInterface(&os);
+        editor->initScript();
+        shownUpdates_ = os.windowUpdates;
+    }
+    ~Panel() {
+        editor.reset();
+        plugin_->destroy();
+        setUrlLauncher(previousLauncher_);
+    }
+    Panel(const Panel&) = delete;
+    Panel& operator=(const Panel&) = delete;
+
+    PluginInterface& plugin() { return *plugin_; }
+    static int& urlsOpened() {
+        static int count = 0;
+        return count;
+    }
+
+    // Events as a view sends them: modifiers first, then the event, then a paint if asked for.
+    void modifiers(int32_t mask) { editor->setModifiers(mask), present(); }
+    void press(int x, int y, int buttons = 1) { editor->mouseDown(x, y, buttons), present(); }
+    void release(int x, int y, int buttons = 1) { editor->mouseUp(x, y, buttons), present(); }
+    void move(int x, int y) { editor->mouseMove(x, y), present(); }
+    void click(int x, int y) { press(x, y), release(x, y); }
+    bool wheel(int x, int y, float delta, int32_t axis = 1) {
+        const bool r = editor->mouseWheel(x, y, axis, delta);
+        present();
+        return r;
+    }
+    bool key(int32_t code) {
+        const bool r = editor->keyDown(code);
+        editor->keyUp(code);
+        present();
+        return r;
+    }
+    bool text(const char* utf8) {
+        const bool r = editor->textInput(utf8);
+        present();
+        return r;
+    }
+    // Idle steps of the view's clock.
+    void ticks(int n) {
+        for (int i = 0; i < n; ++i) {
+            if (refreshFlagged) {
+                refreshFlagged = false;
+                editor->updateParams();
+                if (PluginInterfaceExt* ext = dynamic_cast<PluginInterfaceExt*>(plugin_))
+                    ext->clearChangedParameters();
+            }
+            editor->tick();
+            present();
+        }
+    }
+    void present() {
+        if (os.windowUpdates == shownUpdates_) return;
+        shownUpdates_ = os.windowUpdates;
+        editor->paint();
+    }
+
+    std::string eval(const std::string& expression) {
+        std::string result;
+        return editor->evaluate(expression, &result) ? result : "error";
+    }
+    float value(int32_t index) { return plugin_->getParameter(index); }
+    std::string display(int32_t index) {
+        char text[256] = {};
+        plugin_->getParameterText(index, plugin_->getParameter(index), text);
+        return text;
+    }
+
+    // The frame's pixel as 0xRRGGBB (the screen has no alpha).
+    uint32_t pixel(int x, int y) const {
+        const auto* row = static_cast<const uint8_t*>(editor->cachedPixels()) + y * editor->getStride();
+        uint32_t p;
+        std::memcpy(&p, row + 4 * x, 4);
+        return p & 0xFFFFFFu;
+    }
+    std::vector<uint32_t> frame() const {
+        std::vector<uint32_t> f;
+        for (int y = 0; y < editor->getHeight(); ++y)
+            for (int x = 0; x < editor->getWidth(); ++x) f.push_back(pixel(x, y));
+        return f;
+    }
+
+    // What the background image alone looks like on the screen: drawn over the whole screen,
+    // read, then the panel painted again over all of it.
+    std::vector<uint32_t> backgroundFrame() {
+        eval("p.drawImage(imgBackground, 0, 0)");
+        std::vector<uint32_t> f = frame();
+        eval("mainWidget.updateRecursive()");
+        editor->paint();
+        return f;
+    }
+    // The alpha of every pixel of an image of the script (row by row).
+    std::vector<int> alphaOf(const std::string& image) {
+        const std::string text = eval("(function() { var s = \"\"; for (var y = 0; y < " + image +
+                                      ".height; y++) for (var x = 0; x < " + image + ".width; x++) s += ((" +
+                                      image + ".pixel(x, y) >> 24) & 255) + \",\"; return s; })()");
+        std::vector<int> alpha;
+        for (size_t at = 0, comma; (comma = text.find(',', at)) != std::string::npos; at = comma + 1)
+            alpha.push_back(std::stoi(text.substr(at, comma - at)));
+        return alpha;
+    }
+
+    std::vector<int32_t> callbacks;  // indices of the host callbacks fired
+    bool refreshFlagged = false;     // set by callbacks 1 and 2, as the adapters set theirs
+    RecordingOS os;
+    std::unique_ptr<AudioPluginEditor> editor;
+
+private:
+    template <int32_t Index>
+    static int32_t recordCallback(PluginInterface*, void* context, const char*, void*, int32_t, uint32_t) {
+        auto* self = static_cast<Panel*>(context);
+        self->callbacks.push_back(Index);
+        if (Index == CALLBACK_PARAMETER_CHANGED || Index == CALLBACK_STATE_LOADED)
+            self->refreshFlagged = true;
+        return 1;
+    }
+    static void recordUrl(const char*) { ++urlsOpened(); }
+
+    PluginInterface* plugin_;
+    UrlLauncher previousLauncher_ = nullptr;
+    int shownUpdates_ = 0;
+};
+
+}  // namespace vexo::test
