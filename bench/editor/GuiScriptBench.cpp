@@ -1,6 +1,7 @@
 // The embedded GUI script's cost: inflating it, opening an editor on it (load, main body, init
-// and first paint, with the fonts already registered by an earlier editor), one idle tick, and
-// a full repaint of the 478 x 235 frame; and the heap an open editor holds.
+// and first paint, with the fonts already registered by an earlier editor), one idle tick, a
+// full repaint of the 478 x 235 frame, and the frames of a user at work (a slider drag, typing
+// into an edit box); and the heap an open editor holds.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -94,10 +95,50 @@ void BM_EmbeddedFullRepaint(benchmark::State& state) {
     }
 }
 
+// One frame of a Release drag as a view runs it: a mouse move of a pixel (the value changes
+// every time), the idle tick, and the repaint of what that damaged (the slider and its box).
+void BM_EmbeddedSliderDragFrame(benchmark::State& state) {
+    OpenEditor open;
+    open.editor.mouseMove(246, 150);
+    open.editor.mouseDown(246, 150, 1);  // on the Release handle
+    int32_t x = 246, step = 1;
+    for (auto _ : state) {
+        if (x >= 300 || x <= 160) step = -step;
+        x += step;
+        open.editor.mouseMove(x, 150);
+        open.editor.tick();
+        open.editor.paint();
+    }
+    open.editor.mouseUp(x, 150, 1);
+}
+
+// One frame of typing into the Threshold box: a character, the tick and the repaint; the box is
+// emptied again every 8 characters.
+void BM_EmbeddedTypingFrame(benchmark::State& state) {
+    OpenEditor open;
+    open.editor.mouseDown(280, 84, 1);
+    open.editor.mouseUp(280, 84, 1);
+    int typed = 0;
+    for (auto _ : state) {
+        if (++typed % 8 == 0) {
+            open.editor.setModifiers(8);
+            open.editor.keyDown('A');  // select all, then backspace over it
+            open.editor.setModifiers(0);
+            open.editor.keyDown(8);
+        }
+        open.editor.textInput("5");
+        open.editor.tick();
+        open.editor.paint();
+    }
+    open.editor.keyDown(27);
+}
+
 BENCHMARK(BM_UnpackGuiScript)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OpenEmbeddedEditor)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EmbeddedIdleTick)->Unit(benchmark::kNanosecond);
 BENCHMARK(BM_EmbeddedFullRepaint)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EmbeddedSliderDragFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EmbeddedTypingFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

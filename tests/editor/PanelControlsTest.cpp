@@ -190,6 +190,49 @@ TEST_F(PanelControls, ClipboardKeysActWithModifierBit8Only) {
     panel->key(kKeyEscape);
 }
 
+TEST_F(PanelControls, EditingKeysMoveSelectAndDelete) {
+    constexpr int32_t kBackspace = 8, kEnd = 35, kHome = 36, kLeft = 37, kRight = 39, kDelete = 46, kF1 = 112;
+    panel->click(280, 133);
+    panel->eval("slRelease.editBox.setText(\"12345\")");
+    struct Step {
+        int32_t key, modifiers;
+        bool consumed;
+        const char* text;
+        const char* selection;  // start,end,cursor
+    } steps[] = {
+        {kBackspace, 0, true, "12345", "0,0,0"},  // nothing before the cursor
+        {kLeft, 0, true, "12345", "0,0,0"},
+        {kEnd, 0, true, "12345", "5,5,5"},
+        {kDelete, 0, true, "12345", "5,5,5"},  // nothing after it
+        {kRight, 0, true, "12345", "5,5,5"},
+        {kHome, 0, true, "12345", "0,0,0"},
+        {kRight, 0, true, "12345", "1,1,1"},
+        {kRight, kShift, true, "12345", "1,2,2"},
+        {kRight, kShift, true, "12345", "1,3,3"},
+        {kLeft, kShift, true, "12345", "1,2,2"},
+        {kBackspace, 0, true, "1345", "1,1,1"},
+        {kDelete, 0, true, "145", "1,1,1"},
+        {kEnd, kShift, true, "145", "1,3,3"},
+        {kDelete, kShift, true, "1", "1,1,1"},
+        {kF1, 0, false, "1", "1,1,1"},
+        {kHome, kShift, true, "1", "0,1,0"},
+    };
+    for (const Step& s : steps) {
+        panel->modifiers(s.modifiers);
+        EXPECT_EQ(panel->key(s.key), s.consumed) << s.key;
+        EXPECT_EQ(panel->eval("slRelease.editBox.text"), s.text) << s.key;
+        EXPECT_EQ(
+            panel->eval(
+                "(function(s) { return s[0] + \",\" + s[1] + \",\" + s[2]; })(slRelease.editBox.sel())"),
+            s.selection)
+            << s.key << " with " << s.modifiers;
+    }
+    EXPECT_EQ(panel->eval("editClipboard"), "45");  // shift-delete cut it
+    panel->modifiers(0);
+    panel->key(kKeyEscape);
+    EXPECT_EQ(panel->value(kRelease), 0.6220732f);
+}
+
 TEST_F(PanelControls, OnlyTheCeilingBoxDropsItsUnit) {
     EXPECT_EQ(panel->eval("slCeiling.editBox.text"), "0.0");
     EXPECT_EQ(panel->eval("slThresh.editBox.text"), "0.0dB");
