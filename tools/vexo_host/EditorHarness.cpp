@@ -208,7 +208,7 @@ bool runEditorHarness(const EditorRunOptions& o, std::string* error) {
         if (!readRegularFile(o.script, kMaxScriptBytes, "a GUI script", &script, error)) return false;
         if (script.empty()) return fail(error, "'" + o.script + "' is empty");
     } else if (!embeddedGuiScript().data) {
-        return fail(error, "no GUI script is built in yet: give one with --gui-script FILE");
+        return fail(error, "the built-in GUI script does not unpack: give one with --gui-script FILE");
     }
     std::unique_ptr<OutputFile> pngFile, stateFile;
     if (!(pngFile = OutputFile::prepare(o.png, error))) return false;
