@@ -14,24 +14,7 @@ namespace {
 constexpr int32_t kKeyReturn = 13, kKeyEscape = 27;
 constexpr int32_t kShift = 1, kCommandBit4 = 4, kControlBit8 = 8;
 
-class PanelControls : public ::testing::Test {
-protected:
-    void SetUp() override {
-        testing::internal::CaptureStdout();
-        panel = std::make_unique<Panel>();
-    }
-    void TearDown() override {
-        panel.reset();
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "the script printed or raised";
-    }
-    // A host change, shown as the view shows it.
-    void hostSets(int32_t index, float value) {
-        panel->plugin().setParameter(index, value);
-        panel->ticks(4);
-    }
-
-    std::unique_ptr<Panel> panel;
-};
+class PanelControls : public PanelTest {};
 
 TEST_F(PanelControls, BuildsTheLayoutInItsOrder) {
     EXPECT_EQ(panel->eval("mainWidget.children.len()"), "8");

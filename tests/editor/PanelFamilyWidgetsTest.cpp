@@ -11,16 +11,11 @@ using namespace vexo::test;
 
 namespace {
 
-class PanelFamilyWidgets : public ::testing::Test {
+class PanelFamilyWidgets : public PanelTest {
 protected:
     void SetUp() override {
-        testing::internal::CaptureStdout();
-        panel = std::make_unique<Panel>();
+        PanelTest::SetUp();
         ASSERT_EQ(panel->eval("::chosen := null"), "null");
-    }
-    void TearDown() override {
-        panel.reset();
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "the script printed or raised";
     }
     std::string eval(const std::string& e) { return panel->eval(e); }
     // The centre of a widget, in panel pixels.
@@ -34,8 +29,6 @@ protected:
         panel->ticks(120);
         EXPECT_EQ(eval("mainWidget.children.len()"), "8");
     }
-
-    std::unique_ptr<Panel> panel;
 };
 
 TEST_F(PanelFamilyWidgets, AMessageBoxReportsTheButtonAndClosesUnlessToldNot) {

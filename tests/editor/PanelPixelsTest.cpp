@@ -16,25 +16,15 @@ namespace {
 
 constexpr int kWidth = 478, kHeight = 235;
 
-class PanelPixels : public ::testing::Test {
+class PanelPixels : public PanelTest {
 protected:
     void SetUp() override {
-        testing::internal::CaptureStdout();
-        panel = std::make_unique<Panel>();
+        PanelTest::SetUp();
         panel->ticks(4);
         background = panel->backgroundFrame();
     }
-    void TearDown() override {
-        panel.reset();
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "the script printed or raised";
-    }
-    void hostSets(int32_t index, float value) {
-        panel->plugin().setParameter(index, value);
-        panel->ticks(4);
-    }
     uint32_t bg(int x, int y) const { return background[y * kWidth + x]; }
 
-    std::unique_ptr<Panel> panel;
     std::vector<uint32_t> background;
 };
 

@@ -168,4 +168,24 @@ private:
     int shownUpdates_ = 0;
 };
 
+// A test on a fresh panel; whatever the script prints (its errors and warnings) fails it.
+class PanelTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testing::internal::CaptureStdout();
+        panel = std::make_unique<Panel>();
+    }
+    void TearDown() override {
+        panel.reset();
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "the script printed or raised";
+    }
+    // A host change, and the four frames in which the panel shows it.
+    void hostSets(int32_t index, float value) {
+        panel->plugin().setParameter(index, value);
+        panel->ticks(4);
+    }
+
+    std::unique_ptr<Panel> panel;
+};
+
 }  // namespace vexo::test
