@@ -1,13 +1,28 @@
-// NSView: hierarchy, window moves, geometry and conversions, hit testing, display flags, and
-// the tracking areas views hold.
+// NSView: hierarchy, window moves, geometry and conversions, hit testing, display flags, the
+// tracking areas views hold, and the registry of live views.
+#include "appkit/LiveViews.h"
 #include "appkit/NSTrackingArea.h"
 #include "appkit/NSView.h"
 #include "appkit/NSWindow.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <mutex>
+#include <unordered_set>
 
 namespace {
+
+// Views are made and freed on the main thread, but a plug-in may ask from any thread. Never
+// destroyed, so views freed by other static destructors at exit still find it.
+struct LiveViewRegistry {
+    std::mutex mutex;
+    std::unordered_set<const void*> views;
+};
+
+LiveViewRegistry& liveViews() {
+    static auto* registry = new LiveViewRegistry();
+    return *registry;
+}
 
 // Calls fn on each subview of a snapshot, each kept alive for the call, so a callback that
 // changes the hierarchy cannot free a view still to be visited.
@@ -21,7 +36,28 @@ void forEachChild(const std::vector<NSView*>& children, Fn fn) {
 
 }  // namespace
 
-NSView::NSView() = default;
+NSView::NSView() {
+    LiveViewRegistry& registry = liveViews();
+    std::lock_guard<std::mutex> lock(registry.mutex);
+    registry.views.insert(this);
+}
+
+NSView::~NSView() {
+    LiveViewRegistry& registry = liveViews();
+    std::lock_guard<std::mutex> lock(registry.mutex);
+    registry.views.erase(this);
+}
+
+namespace standin {
+
+bool isLiveView(const void* pointer) {
+    if (pointer == nullptr) return false;
+    LiveViewRegistry& registry = liveViews();
+    std::lock_guard<std::mutex> lock(registry.mutex);
+    return registry.views.count(pointer) != 0;
+}
+
+}  // namespace standin
 
 NSView* NSView::initWithFrame(NSRect frame) {
     frameRect = frame;

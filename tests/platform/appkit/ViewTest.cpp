@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,30 @@ TEST(Hierarchy, DeallocReleasesSubviewsAndTrackingAreas) {
     parent->release();
     EXPECT_EQ(deallocs, 2);
     EXPECT_EQ(standin::liveObjects(), live);
+}
+
+// Only views of this AppKit count, from creation until freed; nothing else is ever touched.
+TEST(LiveViews, KnowsEveryViewUntilItIsFreed) {
+    NSWindow* window = makeWindow(100, 100);
+    auto* view = makeView(new MovingView(), NSMakeRect(0, 0, 10, 10));
+    auto* object = new NSObject();
+    int local = 0;
+    EXPECT_TRUE(standin::isLiveView(view));
+    EXPECT_TRUE(standin::isLiveView(static_cast<NSView*>(view)));
+    EXPECT_TRUE(standin::isLiveView(window->contentView()));
+    EXPECT_FALSE(standin::isLiveView(window));
+    EXPECT_FALSE(standin::isLiveView(object));
+    EXPECT_FALSE(standin::isLiveView(&local));
+    EXPECT_FALSE(standin::isLiveView(nullptr));
+    // What a Linux host passes to a plug-in's editor: an X11 window id.
+    EXPECT_FALSE(standin::isLiveView(reinterpret_cast<void*>(std::uintptr_t{0x3e00004})));
+    window->contentView()->addSubview(view);
+    const void* gone = view;
+    view->release();
+    EXPECT_TRUE(standin::isLiveView(gone));  // the window's content view still holds it
+    window->close();
+    EXPECT_FALSE(standin::isLiveView(gone));
+    object->release();
 }
 
 TEST(Hierarchy, WholeSubtreeHearsWindowMoves) {

@@ -11,6 +11,7 @@
 #include "appkit/NSResponder.h"
 #include "appkit/NSTrackingArea.h"
 #include "appkit/NSView.h"
+#include "appkit/LiveViews.h"
 #include "appkit/NSWindow.h"
 #include "appkit/NSGraphicsContext.h"
 #include "appkit/NSImage.h"

@@ -15,6 +15,8 @@ class NSWindow;
 
 class NSView : public NSResponder {
 public:
+    // Every view is in the registry of live views (appkit/LiveViews.h) from construction until
+    // it is freed.
     NSView();
     virtual NSView* initWithFrame(NSRect frame);
     void dealloc() override;
@@ -72,6 +74,9 @@ public:
     virtual void addTrackingArea(NSTrackingArea* area);
     virtual void removeTrackingArea(NSTrackingArea* area);
     virtual const std::vector<NSTrackingArea*>& trackingAreas() const { return areas; }
+
+protected:
+    ~NSView() override;
 
 private:
     friend class NSWindow;
