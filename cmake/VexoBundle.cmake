@@ -34,7 +34,8 @@ function(vexo_add_adapter format)
 endfunction()
 
 # vexo_add_plugin_module(<target> ENTRY <object library> EXPORTS <version script>
-#                        [LIBS <libraries>...] [BUNDLE_SUFFIX <.vst3>] [BUNDLE_SUBDIR <dir>])
+#                        [LIBS <libraries>...] [BUNDLE_SUFFIX <.vst3>] [BUNDLE_SUBDIR <dir>]
+#                        [STATIC_STANDINS])
 # One shared module "<product name>.so" for a plug-in format: the format's entry objects and the
 # core's and the editor's objects, linked as objects rather than from archives so their
 # createToolkitPlugin and createToolkitPluginGui exports survive --exclude-libs; the version
@@ -47,9 +48,15 @@ endfunction()
 # The editor's native views link the platform stand-ins, shared libraries (one run loop, one
 # clock and one set of windows per process): they are copied beside the module and found through
 # $ORIGIN, so a copied bundle still loads, and a host that has them loaded shares its copies.
+# STATIC_STANDINS links their static variants into the module instead, hidden like the rest, for
+# a module that is a single file (VST2): it then needs nothing but the system's libraries.
 set(VEXO_PLATFORM_STANDINS platform_appkit platform_coregraphics platform_accelerate platform_carbon)
 function(vexo_add_plugin_module target)
-  cmake_parse_arguments(M "" "ENTRY;EXPORTS;BUNDLE_SUFFIX;BUNDLE_SUBDIR" "LIBS" ${ARGN})
+  cmake_parse_arguments(M "STATIC_STANDINS" "ENTRY;EXPORTS;BUNDLE_SUFFIX;BUNDLE_SUBDIR" "LIBS" ${ARGN})
+  set(standins ${VEXO_PLATFORM_STANDINS})
+  if(M_STATIC_STANDINS)
+    list(TRANSFORM standins APPEND _static)
+  endif()
   if(NOT M_ENTRY OR NOT M_EXPORTS)
     message(FATAL_ERROR "vexo_add_plugin_module(${target}) needs ENTRY and EXPORTS")
   endif()
@@ -70,16 +77,18 @@ function(vexo_add_plugin_module target)
   add_dependencies(${target} vexo_module_cairo editor_presets gui_script script_binding script_stdlib
     script_engine script_fonts)
   target_link_libraries(${target} PRIVATE ${M_LIBS} $<TARGET_FILE:editor_presets> $<TARGET_FILE:gui_script>
-    platform_carbon PkgConfig::MINIZIP $<TARGET_FILE:script_binding> $<TARGET_FILE:script_stdlib> $<TARGET_FILE:script_engine>
+    ${standins} PkgConfig::MINIZIP $<TARGET_FILE:script_binding> $<TARGET_FILE:script_stdlib> $<TARGET_FILE:script_engine>
     $<TARGET_FILE:script_fonts> ${VEXO_MODULE_CAIRO_A} ${VEXO_MODULE_DRAWING_LIBRARIES} Threads::Threads m
-    ${CMAKE_DL_LIBS} ${VEXO_PLATFORM_STANDINS})
-  set_property(TARGET ${target} APPEND PROPERTY BUILD_RPATH "$ORIGIN")
-  set_property(TARGET ${target} APPEND PROPERTY INSTALL_RPATH "$ORIGIN")
-  foreach(lib IN LISTS VEXO_PLATFORM_STANDINS)
-    add_custom_command(TARGET ${target} POST_BUILD
-      COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:${lib}> "${output}"
-      VERBATIM)
-  endforeach()
+    ${CMAKE_DL_LIBS} ${standins})
+  if(NOT M_STATIC_STANDINS)
+    set_property(TARGET ${target} APPEND PROPERTY BUILD_RPATH "$ORIGIN")
+    set_property(TARGET ${target} APPEND PROPERTY INSTALL_RPATH "$ORIGIN")
+    foreach(lib IN LISTS standins)
+      add_custom_command(TARGET ${target} POST_BUILD
+        COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:${lib}> "${output}"
+        VERBATIM)
+    endforeach()
+  endif()
   set_target_properties(${target} PROPERTIES
     PREFIX "" OUTPUT_NAME "${product}" SUFFIX ".so"
     LIBRARY_OUTPUT_DIRECTORY "${output}"
