@@ -5,9 +5,7 @@
 #include <cstring>
 #include <new>
 
-#include "common/VstKeys.h"
 #include "vexo/PluginGuiInterface.h"
-#include "vexo/ToolkitViewCocoa.h"
 
 namespace vexo::vst3 {
 
@@ -53,40 +51,27 @@ tresult VST3WrapperView::attached(void* parent, FIDString type) {
     // The editor's natives reach the plug-in unchecked: no plug-in, no editor.
     PluginInterface* plugin = component != nullptr ? component->getPlugin() : nullptr;
     if (parent == nullptr || plugin == nullptr) return kResultFalse;
-    gui = component->createGui();
+    PluginGuiInterface* gui = component->createGui();
     if (gui == nullptr) return kResultFalse;
-    cocoaView = new ToolkitViewCocoa(gui, plugin);
-    cocoaView->ownerRef = &cocoaView;
-    cocoaView->guiDirty = &component->guiDirtyFlag();
-    cocoaView->ownsGui = false;  // destroyed here, after the layer
-    pendingFlush = true;
-    wheelX = wheelY = 0;
+    session.open(gui, plugin, &component->guiDirtyFlag());
 
-    int width = 0, height = 0;
-    if (!gui->getBitmap(nullptr, &width, &height, nullptr) || width < 1 || height < 1) {
+    int32_t width = 0, height = 0;
+    if (!session.size(width, height)) {
         width = kFallbackWidth;
         height = kFallbackHeight;
     }
     rect = ViewRect{0, 0, width, height};
     if (plugFrame != nullptr) plugFrame->resizeView(this, &rect);
     // A host may remove the view from inside resizeView.
-    if (cocoaView == nullptr || !cocoaView->attach(parent)) {
+    if (!session.attach(parent)) {
         removed();
         return kResultFalse;
     }
-    cocoaView->retainView();
     return CPluginView::attached(parent, type);
 }
 
 tresult VST3WrapperView::removed() {
-    if (ToolkitViewCocoa* layer = cocoaView) {
-        delete layer;  // detaches the NSView and clears cocoaView through ownerRef
-        cocoaView = nullptr;
-    }
-    if (PluginGuiInterface* editor = gui) {
-        gui = nullptr;
-        editor->destroy();
-    }
+    session.close();
     return CPluginView::removed();
 }
 
@@ -96,58 +81,31 @@ void VST3WrapperView::componentGone() {
 }
 
 tresult VST3WrapperView::onKeyDown(char16 key, int16 keyCode, int16) {
-    if (gui == nullptr) return kResultFalse;
-    const int32 code = adapters::vstKeyToVirtualKey(keyCode & 0xFF);
-    bool handled = gui->keyDown(code);
-    char text[5];
-    if (adapters::vstKeyText(code, key, adapters::NamedKeyText::HostCharacter, text) > 0 && gui != nullptr)
-        handled = gui->textInput(text) || handled;
-    requestRedraw();
-    return handled ? kResultTrue : kResultFalse;
+    return session.keyDown(keyCode & 0xFF, key) ? kResultTrue : kResultFalse;
 }
 
 tresult VST3WrapperView::onKeyUp(char16, int16 keyCode, int16) {
-    if (gui == nullptr) return kResultFalse;
-    const bool handled = gui->keyUp(adapters::vstKeyToVirtualKey(keyCode & 0xFF));
-    requestRedraw();
-    return handled ? kResultTrue : kResultFalse;
+    return session.keyUp(keyCode & 0xFF) ? kResultTrue : kResultFalse;
 }
 
 tresult VST3WrapperView::onWheel(float distance) {
-    if (gui == nullptr) return kResultFalse;
-    if (gui->mouseWheel(wheelX, wheelY, 0.0f, distance) == 0) return kResultFalse;
-    requestRedraw();
-    return kResultTrue;
+    return session.wheel(distance) ? kResultTrue : kResultFalse;
 }
 
 tresult VST3WrapperView::onFocus(TBool) { return kResultFalse; }
 
-void VST3WrapperView::requestRedraw() {
-    if (cocoaView == nullptr) return;
-    cocoaView->windowUpdate();
-    if (!pendingFlush) return;
-    pendingFlush = false;
-    cocoaView->needsUpdate = true;
-    cocoaView->flushRedraw();
-}
-
 int32_t VST3WrapperView::setModal(bool modal) {
-    if (cocoaView != nullptr) cocoaView->setModal(modal);
+    session.setModal(modal);
     return 0;
 }
 
-void VST3WrapperView::windowUpdate() {
-    pendingFlush = true;
-    if (cocoaView != nullptr) cocoaView->windowUpdate();
-}
+void VST3WrapperView::windowUpdate() { session.windowUpdate(); }
 
-void VST3WrapperView::setCursor(int32_t kind) {
-    if (cocoaView != nullptr) cocoaView->setCursor(kind);
-}
+void VST3WrapperView::setCursor(int32_t kind) { session.setCursor(kind); }
 
 void VST3WrapperView::setCursorImage(const char* pixels, int32_t width, int32_t height, int32_t offsetX,
                                      int32_t offsetY) {
-    if (cocoaView != nullptr) cocoaView->setCursorImage(pixels, width, height, offsetX, offsetY);
+    session.setCursorImage(pixels, width, height, offsetX, offsetY);
 }
 
 }  // namespace vexo::vst3

@@ -4,12 +4,8 @@
 
 #include "PluginView.h"
 #include "VST3WrapperEffect.h"
+#include "common/VstEditorSession.h"
 #include "vexo/OSInterface.h"
-
-namespace vexo {
-class PluginGuiInterface;
-class ToolkitViewCocoa;
-}  // namespace vexo
 
 namespace vexo::vst3 {
 
@@ -51,18 +47,14 @@ public:
     void closeEditor() override { removed(); }
     void componentGone() override;
 
-    PluginGuiInterface* getGui() const { return gui; }
-    ToolkitViewCocoa* getCocoaView() const { return cocoaView; }
+    PluginGuiInterface* getGui() const { return session.editor(); }
+    ToolkitViewCocoa* getCocoaView() const { return session.layer(); }
 
 private:
-    // After a key or wheel event: a new frame, drawn at once the first time after attaching.
-    void requestRedraw();
-
-    PluginGuiInterface* gui = nullptr;  // owned while attached
-    VST3WrapperEffect* component;       // not owned; null once it has gone
-    bool pendingFlush = false;
-    int32_t wheelX = 0, wheelY = 0;         // where wheel events reach the editor
-    ToolkitViewCocoa* cocoaView = nullptr;  // owned while attached
+    VST3WrapperEffect* component;  // not owned; null once it has gone
+    // The editor and its view layer while attached. Every key and wheel event asks for a new
+    // frame; a named key without its own character types the host's.
+    adapters::VstEditorSession session{{adapters::NamedKeyText::HostCharacter, true, false}};
 };
 
 }  // namespace vexo::vst3
