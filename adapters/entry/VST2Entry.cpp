@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "VST2EditorSeam.h"
 #include "VST2WrapperEffect.h"
 
 #define VEXO_EXPORT extern "C" __attribute__((visibility("default")))
@@ -15,7 +16,7 @@ AEffect* createEffect(audioMasterCallback audioMaster) {
     vexo::PluginInterface* plugin = nullptr;
     try {
         plugin = vexo::createPluginInstance();
-        auto* effect = new vexo::vst2::VST2WrapperEffect(audioMaster, plugin);
+        auto* effect = new vexo::vst2::VST2WrapperEffect(audioMaster, plugin, vexo::vst2::makeVst2Editor);
         return effect->getAeffect();
     } catch (...) {
         // Nothing may unwind into the host; the effect owns the plug-in only once constructed.

@@ -1,4 +1,4 @@
-// Where the VST2 adapter gets its editor: the one place the native view layer plugs in.
+// Where the VST2 module gets its editor: the one place the native view layer plugs in.
 #pragma once
 
 class AEffEditor;
@@ -7,9 +7,10 @@ namespace vexo::vst2 {
 
 class VST2WrapperEffect;
 
-// The editor of a new effect, owned by the effect from then on; null while the product builds no
-// editor for VST2, in which case the effect answers the editor opcodes as a plug-in without one
-// (no effFlagsHasEditor). Called once, from the effect's constructor, on the host's main thread.
+// The module's editor factory, which the entry point hands to every effect it makes: a closed
+// VST2WrapperView over the toolkit's editor (newPluginGui), owned by the effect from then on.
+// Called once, from the effect's constructor, on the host's main thread. Whatever calls it links
+// the editor library and the platform stand-ins after the adapter.
 AEffEditor* makeVst2Editor(VST2WrapperEffect& effect);
 
 }  // namespace vexo::vst2

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <string>
 
-#include "VST2EditorSeam.h"
 #include "common/EchoGuard.h"
 #include "vexo/ProductIdentity.h"
 #include "vst2/AEffEditor.h"
@@ -41,12 +40,13 @@ VstInt32 fallbackUniqueId(const char* name) {
     return id != 0 ? id : vstFourCC('t', 'r', 'v', 'k');
 }
 
-VST2WrapperEffect::VST2WrapperEffect(audioMasterCallback audioMaster, PluginInterface* plugin)
+VST2WrapperEffect::VST2WrapperEffect(audioMasterCallback audioMaster, PluginInterface* plugin,
+                                     EditorFactory makeEditor)
     : AudioEffectX(audioMaster, 1, plugin->getParameterCount()),
       plugin(plugin),
       parameterCount(std::max(plugin->getParameterCount(), 0)) {
     try {
-        setEditor(makeVst2Editor(*this));
+        if (makeEditor != nullptr) setEditor(makeEditor(*this));
         adapters::connectHostEvents(*plugin, *this);
         chooseUniqueId();
         if (plugin->hasMidiInput()) wantEvents(1);

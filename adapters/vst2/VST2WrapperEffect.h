@@ -35,10 +35,19 @@ VstInt32 fallbackUniqueId(const char* name);
 // The deprecated effIdle opcode; hosts such as REAPER poll it from their main thread.
 constexpr VstInt32 kEffIdle = 53;
 
+class VST2WrapperEffect;
+
+// Makes the editor of a new effect (the effect owns it from then on), or null for none. Passed
+// in, so that the audio side links no editor: the module hands in makeVst2Editor
+// (VST2EditorSeam.h).
+using EditorFactory = AEffEditor* (*)(VST2WrapperEffect& effect);
+
 class VST2WrapperEffect : public AudioEffectX, private adapters::HostEvents {
 public:
     // Owns `plugin` (not null) once constructed; when construction throws, the caller keeps it.
-    VST2WrapperEffect(audioMasterCallback audioMaster, PluginInterface* plugin);
+    // Without an editor factory the effect has no editor (no effFlagsHasEditor).
+    VST2WrapperEffect(audioMasterCallback audioMaster, PluginInterface* plugin,
+                      EditorFactory makeEditor = nullptr);
     ~VST2WrapperEffect() override;
 
     // Routes the host's idle calls to the latency poll before the base handles them.
