@@ -1,4 +1,5 @@
-// A recording editor object behind PluginGuiInterface, for the tests of the views that drive one.
+// A recording editor object behind PluginGuiInterface, and a factory of them, for the tests of
+// the views that drive one.
 #pragma once
 
 #include <cstdint>
@@ -122,6 +123,35 @@ private:
         char number[16];
         ((std::snprintf(number, sizeof number, " %d", args), line.append(number)), ...);
         calls.push_back(line);
+    }
+};
+
+// Hands out recording editors (the factory the views are given): their bitmap size, the last
+// one made and whether it is still alive, and a hook on each new one.
+struct FakeGuiFactory {
+    static inline int width = 478;
+    static inline int height = 235;
+    static inline int made = 0;
+    static inline FakeGui* last = nullptr;
+    static inline bool lastAlive = false;
+    static inline std::function<void(FakeGui&)> onMake;
+    static PluginGuiInterface* make() {
+        auto* gui = new FakeGui();
+        gui->setBlankBitmap(width, height);
+        gui->alive = &lastAlive;
+        lastAlive = true;
+        last = gui;
+        ++made;
+        if (onMake) onMake(*gui);
+        return gui;
+    }
+    static void reset() {
+        width = 478;
+        height = 235;
+        made = 0;
+        last = nullptr;
+        lastAlive = false;
+        onMake = nullptr;
     }
 };
 

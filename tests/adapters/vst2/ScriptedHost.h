@@ -25,8 +25,8 @@ constexpr VstInt32 Open = 0, Close = 1, SetProgram = 2, GetProgram = 3, SetProgr
                    GetInputProperties = 33, GetOutputProperties = 34, GetPlugCategory = 35,
                    SetSpeakerArrangement = 42, SetBypass = 44, GetEffectName = 45, GetVendorString = 47,
                    GetProductString = 48, GetVendorVersion = 49, CanDo = 51, GetTailSize = 52, Idle = 53,
-                   GetVstVersion = 58, EditKeyDown = 59, GetSpeakerArrangement = 69, StartProcess = 71,
-                   StopProcess = 72;
+                   GetVstVersion = 58, EditKeyDown = 59, EditKeyUp = 60, SetEditKnobMode = 61,
+                   GetSpeakerArrangement = 69, StartProcess = 71, StopProcess = 72;
 }  // namespace op
 namespace master {
 constexpr VstInt32 Automate = 0, Version = 1, WantMidi = 6, GetTime = 7, IOChanged = 13,

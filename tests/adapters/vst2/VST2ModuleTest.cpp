@@ -1,79 +1,23 @@
 // The built Linux VST2 module, loaded with dlopen and driven as a host drives it: only through
 // the AEffect record, with literal opcode numbers, against a scripted host callback.
-#include <dlfcn.h>
-#include <elf.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "ScriptedHost.h"
+#include "BuiltModule.h"
 
 namespace vst2test {
 namespace {
 
-using Entry = AEffect* (*)(audioMasterCallback);
-
-class Module {
-public:
-    Module() : handle(dlopen(VEXO_VST2_MODULE, RTLD_NOW | RTLD_LOCAL)) {}
-    ~Module() {
-        if (handle != nullptr) dlclose(handle);
-    }
-    void* handle;
-    Entry entry(const char* name) const { return reinterpret_cast<Entry>(dlsym(handle, name)); }
-};
-
-// The names of the defined symbols in the module's dynamic symbol table.
-std::set<std::string> exportedSymbols(const char* path) {
-    std::ifstream file(path, std::ios::binary);
-    const std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    std::set<std::string> names;
-    if (bytes.size() < sizeof(Elf64_Ehdr)) return names;
-    Elf64_Ehdr header;
-    std::memcpy(&header, bytes.data(), sizeof header);
-    auto section = [&](size_t i) {
-        Elf64_Shdr s;
-        std::memcpy(&s, bytes.data() + header.e_shoff + i * sizeof(Elf64_Shdr), sizeof s);
-        return s;
-    };
-    for (size_t i = 0; i < header.e_shnum; ++i) {
-        const Elf64_Shdr symbols = section(i);
-        if (symbols.sh_type != SHT_DYNSYM) continue;
-        const Elf64_Shdr strings = section(symbols.sh_link);
-        for (size_t k = 0; k < symbols.sh_size / sizeof(Elf64_Sym); ++k) {
-            Elf64_Sym sym;
-            std::memcpy(&sym, bytes.data() + symbols.sh_offset + k * sizeof sym, sizeof sym);
-            if (sym.st_shndx != SHN_UNDEF && sym.st_name != 0)
-                names.insert(bytes.data() + strings.sh_offset + sym.st_name);
-        }
-    }
-    return names;
-}
-
-class Vst2Module : public ::testing::Test {
-protected:
-    void SetUp() override { ASSERT_NE(module.handle, nullptr) << dlerror(); }
-    std::unique_ptr<Effect> create() {
-        AEffect* e = module.entry("VSTPluginMain")(ScriptedHost::callback);
-        EXPECT_NE(e, nullptr);
-        return std::make_unique<Effect>(e);
-    }
-
-    Module module;
-    ScriptedHost host;
-};
-
 TEST_F(Vst2Module, ExportsOnlyTheThreeEntryPoints) {
-    EXPECT_EQ(exportedSymbols(VEXO_VST2_MODULE),
+    EXPECT_EQ(readElfNames(VEXO_VST2_MODULE).exported,
               (std::set<std::string>{"VSTPluginMain", "main_macho", "main"}));
     for (const char* name : {"VSTPluginMain", "main_macho", "main"}) {
         AEffect* e = module.entry(name)(ScriptedHost::callback);
@@ -106,12 +50,7 @@ TEST_F(Vst2Module, RecordDescribesTheLimiter) {
     EXPECT_EQ((*fx)->numOutputs, 2);
     EXPECT_EQ((*fx)->initialDelay, 64);
     EXPECT_EQ((*fx)->ioRatio, 1.0f);
-    // HasEditor (1) follows whether the module has an editor; the rest is exactly replacing and
-    // chunks.
-    const bool editor = ((*fx)->flags & 1) != 0;
-    EXPECT_EQ((*fx)->flags & ~1, 0x30);
-    ERect* rect = nullptr;
-    EXPECT_EQ(fx->dispatch(op::EditGetRect, 0, 0, &rect) != 0, editor);
+    EXPECT_EQ((*fx)->flags, 0x31);  // an editor, replacing processing, chunks
     EXPECT_NE((*fx)->process, (*fx)->processReplacing);
     EXPECT_EQ((*fx)->resvd1, 0);
     EXPECT_EQ((*fx)->user, nullptr);
