@@ -240,7 +240,10 @@ TEST_F(PanelControls, SwitchingAdaptiveReleaseOnSetsRelease250msAndOffLeavesIt) 
     panel->click(290, 180);
     EXPECT_EQ(panel->value(kAdaptive), 0.0f);
     EXPECT_EQ(panel->value(kRelease), 0.3f);
-    for (int32_t index : panel->callbacks) EXPECT_EQ(index, CALLBACK_PARAMETER_CHANGED);
+    // Each change is an edit of its own for the host.
+    EXPECT_EQ(
+        panel->takeHostLog(),
+        "begin 3, change 3 1.000, end 3, begin 2, change 2 0.648, end 2, begin 3, change 3 0.000, end 3");
 }
 
 TEST_F(PanelControls, HostChangesShowAtTheRefreshAndSlidersFindThemWithinFourFramesAnyway) {

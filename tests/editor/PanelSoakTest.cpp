@@ -1,10 +1,12 @@
 // A long run of random window events and host changes over the panel: the script never raises
 // or warns (everything it would report is printed, so any output fails), the engine's stack is
-// where it was, and the panel is whole afterwards.
+// where it was, every change of the editor's sits in a gesture that ends, and the panel is whole
+// afterwards.
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
+#include <vector>
 
 #include "PanelTestSupport.h"
 #include "squirrel.h"
@@ -57,7 +59,7 @@ TEST(PanelSoak, TenThousandTicksOfRandomEventsLeaveNoTrace) {
                     case 5: panel.key(keys[pick(16)]); break;
                     case 6: panel.text(texts[pick(10)]); break;
                     case 7: panel.modifiers(pick(16)); break;
-                    case 8: panel.plugin().setParameter(pick(4), pick(101) / 100.0f); break;
+                    case 8: panel.hostSets(pick(4), pick(101) / 100.0f); break;
                     case 9: panel.editor->paramAt(pick(478), pick(235)); break;
                 }
             }
@@ -72,9 +74,13 @@ TEST(PanelSoak, TenThousandTicksOfRandomEventsLeaveNoTrace) {
         EXPECT_EQ(sq_gettop(vm), top);
         EXPECT_EQ(panel.eval("mainWidget.children.len() + \" \" + mouseGrabber.len()"), "8 0");
         EXPECT_EQ(panel.eval("keyboardGrabber == null"), "true");
+        EXPECT_FALSE(panel.gestureOpen());
+        const std::vector<std::string>& faults = panel.gestureFaults();
+        EXPECT_TRUE(faults.empty()) << faults.size() << " faults, the first: " << faults.front();
         // The events reached the controls: boxes were edited, the logo was clicked.
         EXPECT_GT(panel.os.modal.size(), 10u);
         EXPECT_GT(Panel::urlsOpened(), 0);
+        EXPECT_NE(panel.takeHostLog().find("change"), std::string::npos);
     }
     output = testing::internal::GetCapturedStdout();
     EXPECT_EQ(output.substr(0, 2000), "");

@@ -1,12 +1,16 @@
 // The limiter's panel as a user meets it: the real plug-in with host callbacks that record, an
 // editor on the built-in GUI script and a window that records, driven as a view drives them (a
-// refresh on flagged parameter changes, then the tick; a paint whenever the editor asks).
+// refresh on flagged parameter changes, then the tick; a paint whenever the editor asks). The
+// host's view of edits is kept as a log, and every change the editor makes outside a gesture of
+// its parameter, or a gesture that begins twice or ends unopened, as a fault.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,11 +38,17 @@ constexpr PanelRect kBetaNote{340, 125, 100, 20};
 
 class Panel {
 public:
-    Panel() : plugin_(createPluginInstance()) {
-        plugin_->setCallback(CALLBACK_PARAMETER_CHANGED, recordCallback<CALLBACK_PARAMETER_CHANGED>, this);
-        plugin_->setCallback(CALLBACK_STATE_LOADED, recordCallback<CALLBACK_STATE_LOADED>, this);
-        plugin_->setCallback(CALLBACK_BEGIN_EDIT, recordCallback<CALLBACK_BEGIN_EDIT>, this);
-        plugin_->setCallback(CALLBACK_END_EDIT, recordCallback<CALLBACK_END_EDIT>, this);
+    // On a plug-in of its own, whose callbacks it records; or on one a host adapter holds, whose
+    // callbacks stay the adapter's and which it neither records nor destroys.
+    explicit Panel(PluginInterface* hosted = nullptr)
+        : plugin_(hosted != nullptr ? hosted : createPluginInstance()), ownsPlugin_(hosted == nullptr) {
+        if (ownsPlugin_) {
+            plugin_->setCallback(CALLBACK_PARAMETER_CHANGED, recordCallback<CALLBACK_PARAMETER_CHANGED>,
+                                 this);
+            plugin_->setCallback(CALLBACK_STATE_LOADED, recordCallback<CALLBACK_STATE_LOADED>, this);
+            plugin_->setCallback(CALLBACK_BEGIN_EDIT, recordCallback<CALLBACK_BEGIN_EDIT>, this);
+            plugin_->setCallback(CALLBACK_END_EDIT, recordCallback<CALLBACK_END_EDIT>, this);
+        }
         previousLauncher_ = setUrlLauncher(recordUrl);
         urlsOpened() = 0;
         const ScopedGuiScriptImage builtIn(ScriptImage{});
@@ -49,7 +59,7 @@ public:
     }
     ~Panel() {
         editor.reset();
-        plugin_->destroy();
+        if (ownsPlugin_) plugin_->destroy();
         setUrlLauncher(previousLauncher_);
     }
     Panel(const Panel&) = delete;
@@ -107,6 +117,25 @@ public:
         return editor->evaluate(expression, &result) ? result : "error";
     }
     float value(int32_t index) { return plugin_->getParameter(index); }
+    // A change the host makes, which needs no gesture.
+    void hostSets(int32_t index, float value) {
+        hostChanging_ = true;
+        plugin_->setParameter(index, value);
+        hostChanging_ = false;
+    }
+    // "begin 2, change 2 0.650, end 2": the edits the host heard since the last call.
+    std::string takeHostLog() {
+        std::string log;
+        log.swap(hostLog_);
+        return log;
+    }
+    // Faults of the editor's gestures so far, and whether one is open now.
+    const std::vector<std::string>& gestureFaults() const { return gestureFaults_; }
+    bool gestureOpen() const {
+        for (const auto& [index, open] : openGestures_)
+            if (open) return true;
+        return false;
+    }
     std::string display(int32_t index) {
         char text[256] = {};
         plugin_->getParameterText(index, plugin_->getParameter(index), text);
@@ -154,16 +183,48 @@ public:
 
 private:
     template <int32_t Index>
-    static int32_t recordCallback(PluginInterface*, void* context, const char*, void*, int32_t, uint32_t) {
+    static int32_t recordCallback(PluginInterface*, void* context, const char*, void* buffer, int32_t size,
+                                  uint32_t) {
         auto* self = static_cast<Panel*>(context);
         self->callbacks.push_back(Index);
         if (Index == CALLBACK_PARAMETER_CHANGED || Index == CALLBACK_STATE_LOADED)
             self->refreshFlagged = true;
+        if (Index == CALLBACK_PARAMETER_CHANGED && size >= static_cast<int32_t>(sizeof(ParameterChange))) {
+            ParameterChange change;
+            std::memcpy(&change, buffer, sizeof change);
+            self->heard(Index, change.index, change.value);
+        } else if ((Index == CALLBACK_BEGIN_EDIT || Index == CALLBACK_END_EDIT) && size >= 4) {
+            int32_t index;
+            std::memcpy(&index, buffer, 4);
+            self->heard(Index, index, 0.0f);
+        }
         return 1;
+    }
+    void heard(int32_t callback, int32_t index, float value) {
+        char entry[48];
+        bool& open = openGestures_[index];
+        if (callback == CALLBACK_PARAMETER_CHANGED) {
+            std::snprintf(entry, sizeof entry, "change %d %.3f", index, value);
+            if (hostChanging_) return;
+            if (!open) gestureFaults_.push_back(std::string(entry) + " outside a gesture");
+        } else {
+            const bool begin = callback == CALLBACK_BEGIN_EDIT;
+            std::snprintf(entry, sizeof entry, "%s %d", begin ? "begin" : "end", index);
+            if (open == begin)
+                gestureFaults_.push_back(std::string(entry) + (begin ? " while open" : " unopened"));
+            open = begin;
+        }
+        if (!hostLog_.empty()) hostLog_ += ", ";
+        hostLog_ += entry;
     }
     static void recordUrl(const char*) { ++urlsOpened(); }
 
     PluginInterface* plugin_;
+    bool ownsPlugin_;
+    bool hostChanging_ = false;
+    std::string hostLog_;
+    std::map<int32_t, bool> openGestures_;
+    std::vector<std::string> gestureFaults_;
     UrlLauncher previousLauncher_ = nullptr;
     int shownUpdates_ = 0;
 };
@@ -181,7 +242,7 @@ protected:
     }
     // A host change, and the four frames in which the panel shows it.
     void hostSets(int32_t index, float value) {
-        panel->plugin().setParameter(index, value);
+        panel->hostSets(index, value);
         panel->ticks(4);
     }
 

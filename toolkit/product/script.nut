@@ -74,7 +74,8 @@ class WebClick extends Widget {
 }
 
 // A switch parameter shown by an image over the box the background draws: the image when on,
-// nothing when off. Clicking toggles it; switching on also sets Release to 250 ms.
+// nothing when off. Clicking toggles it; switching on also sets Release to 250 ms. The host hears
+// each of the two changes as an edit of its own.
 class CheckBox extends Widget {
     image = null;
     paramName = "";
@@ -103,11 +104,13 @@ class CheckBox extends Widget {
     }
     function mouseDown(x, y, b) {
         var index = paramIndex();
+        ::paramGestureStart(index);
         ::setParameter(index, ::getParameter(index) > 0.5 ? 0.0 : 1.0);
+        ::paramGestureEnd(index);
         update();
         ::fadeoutRect(globalX(), globalY(), w, h);
         if (::getParameter(index) > 0.5) {
-            ::setParamFromEdit(::getParamIndexFromId("release"), "250ms");
+            ::setParamTextAsEdit(::getParamIndexFromId("release"), "250ms");
             var release = ::slRelease, box = release.editBox;
             release.update();
             // The box shows the new time at once, under its slow cross-fade.

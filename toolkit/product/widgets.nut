@@ -33,7 +33,9 @@ class TinyTrack {
 
 // The vertical slider (21 x 118; upwards increases). Its drag, wheel, polling and value binding
 // are shared with TinySliderH and CurveDisplay, which take these methods and differ only in
-// their axis (dragValue, anchorFor), travel, glow and painting.
+// their axis (dragValue, anchorFor), travel, glow and painting. A bound slider's every change
+// sits inside a host edit gesture: a drag holds one from its press to however it ends, and a
+// wheel step or a double click is a gesture of its own.
 class TinySlider extends Widget {
     dvalue = 0.95;
     valueRange = null;
@@ -50,6 +52,7 @@ class TinySlider extends Widget {
     Xalpha = 0.0;
     updateAlso = null;
     editBox = null;
+    gestureParam = -1;  // the parameter whose host edit gesture a drag holds open
     static GLOW = 0.1;
     static GLOW_FALL = 0.3;
 
@@ -85,11 +88,31 @@ class TinySlider extends Widget {
         enablePoll();
     }
     function destroy() {
+        endDrag();
         if (sliderLabel != null) {
             sliderLabel.destroy();
             sliderLabel = null;
         }
         Widget.destroy();
+    }
+
+    // The index of the bound parameter, -1 for a slider of its own value.
+    function boundParam() {
+        return paramName != null ? ::getParamIndexFromId(paramName) : -1;
+    }
+    // A new value: inside the drag's gesture, or as an edit of its own.
+    function changeValue(value) {
+        var index = gestureParam < 0 ? boundParam() : -1;
+        ::paramGestureStart(index);
+        valueFunc(value);
+        ::paramGestureEnd(index);
+    }
+    // Ends a drag and its gesture, whichever way the press ended.
+    function endDrag() {
+        pressPoint = null;
+        var index = gestureParam;
+        gestureParam = -1;
+        ::paramGestureEnd(index);
     }
 
     // Axis: the pointer's travel over the range, the value a pointer position gives relative to
@@ -110,6 +133,8 @@ class TinySlider extends Widget {
     function mouseDown(px, py, b) {
         if (pressPoint != null) return false;
         pressPoint = [px, py, valueFunc()];
+        gestureParam = boundParam();
+        ::paramGestureStart(gestureParam);
         update();
         return true;
     }
@@ -131,19 +156,32 @@ class TinySlider extends Widget {
             py = at[1];
         }
         if (valueFunc() != clamped) {
-            valueFunc(clamped);
+            changeValue(clamped);
             pressPoint = [px, py, valueFunc()];
             updateGroup();
         }
         return true;
     }
     function mouseUp(px, py, b) {
-        pressPoint = null;
+        endDrag();
         update();
         return true;
     }
+    // A release the core keeps from mouseUp (the slider hidden or disabled meanwhile) still ends
+    // the press and its drag, so that the slider takes presses again once it is back; a release
+    // of another button leaves both running.
+    function internalMouseUp(px, py, b) {
+        var r = Widget.internalMouseUp(px, py, b);
+        if (hasClickGrab == 0) {
+            clickOnceState = null;
+            if (pressPoint != null) endDrag();
+        }
+        return r;
+    }
+    // The default, unless the value is there already.
     function mouseDoubleClick(px, py, b) {
-        valueFunc(defaultFunc());
+        var value = defaultFunc();
+        if (valueFunc() != value) changeValue(value);
         updateGroup();
         return true;
     }
@@ -248,6 +286,7 @@ class TinySliderH extends Widget {
     Xalpha = 0.0;
     updateAlso = null;
     editBox = null;
+    gestureParam = -1;
     static GLOW = 0.08;
     static GLOW_FALL = 0.2;
 
@@ -256,9 +295,13 @@ class TinySliderH extends Widget {
         initSlider(152, 33);
     }
     initSlider = TinySlider.initSlider;
+    boundParam = TinySlider.boundParam;
+    changeValue = TinySlider.changeValue;
+    endDrag = TinySlider.endDrag;
     mouseDown = TinySlider.mouseDown;
     mouseMove = TinySlider.mouseMove;
     mouseUp = TinySlider.mouseUp;
+    internalMouseUp = TinySlider.internalMouseUp;
     mouseDoubleClick = TinySlider.mouseDoubleClick;
     mouseWheel = TinySlider.mouseWheel;
     mouseEnter = TinySlider.mouseEnter;
@@ -267,6 +310,12 @@ class TinySliderH extends Widget {
     tick = TinySlider.tick;
     checkUpdate = TinySlider.checkUpdate;
     paintHandleGlow = TinySlider.paintHandleGlow;
+
+    // A drag that the slider's end cuts short still ends its gesture.
+    function destroy() {
+        endDrag();
+        Widget.destroy();
+    }
 
     function travel() {
         return w - 12;
@@ -315,6 +364,7 @@ class CurveDisplay extends Widget {
     Xalpha = 0.0;
     updateAlso = null;
     editBox = null;
+    gestureParam = -1;
     static GLOW = 0.08;
     static GLOW_FALL = 0.2;
     // Sample points of t, closer together near both ends where the curve bends most.
@@ -325,9 +375,13 @@ class CurveDisplay extends Widget {
         initSlider(55, 53);
     }
     initSlider = TinySlider.initSlider;
+    boundParam = TinySlider.boundParam;
+    changeValue = TinySlider.changeValue;
+    endDrag = TinySlider.endDrag;
     mouseDown = TinySlider.mouseDown;
     mouseMove = TinySlider.mouseMove;
     mouseUp = TinySlider.mouseUp;
+    internalMouseUp = TinySlider.internalMouseUp;
     mouseDoubleClick = TinySlider.mouseDoubleClick;
     mouseWheel = TinySlider.mouseWheel;
     mouseEnter = TinySlider.mouseEnter;
@@ -336,6 +390,7 @@ class CurveDisplay extends Widget {
     tick = TinySlider.tick;
     checkUpdate = TinySlider.checkUpdate;
     dragValue = TinySliderH.dragValue;
+    destroy = TinySliderH.destroy;
     anchorFor = TinySliderH.anchorFor;
 
     function travel() {
@@ -724,6 +779,14 @@ class EditBox2 extends Widget {
     }
 }
 
+// Text read by the parameter's own parser, as one edit the host records. Nothing can read a text
+// without applying it, so a text that changes nothing still makes a gesture, an empty one.
+function setParamTextAsEdit(index, text) {
+    paramGestureStart(index);
+    setParamFromEdit(index, text);
+    paramGestureEnd(index);
+}
+
 // The edit box of a slider: shows its parameter's text, takes new text on Return and shows the
 // parameter again when editing ends or the value changes.
 class ParamEditBox extends EditBox2 {
@@ -743,7 +806,7 @@ class ParamEditBox extends EditBox2 {
         disableChars = "*?\":<>|";
         setGeometry(sw.x - 5, sw.y - 17, 31, 14);
         enterFunc = function(box) {
-            ::setParamFromEdit(paramIndex(), _text);
+            ::setParamTextAsEdit(paramIndex(), _text);
             sliderWidget.update();
             return true;
         }.bindenv(this);
