@@ -233,12 +233,12 @@ private:
 class PanelTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStdout();
         panel = std::make_unique<Panel>();
     }
     void TearDown() override {
         panel.reset();
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "the script printed or raised";
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), "") << "the script printed or raised";
     }
     // A host change, and the four frames in which the panel shows it.
     void hostSets(int32_t index, float value) {
