@@ -311,7 +311,7 @@ class TinySliderH extends Widget {
     checkUpdate = TinySlider.checkUpdate;
     paintHandleGlow = TinySlider.paintHandleGlow;
 
-    // A drag that the slider's end cuts short still ends its gesture.
+    // A drag cut short by the slider's destruction still ends its gesture.
     function destroy() {
         endDrag();
         Widget.destroy();
@@ -390,8 +390,8 @@ class CurveDisplay extends Widget {
     tick = TinySlider.tick;
     checkUpdate = TinySlider.checkUpdate;
     dragValue = TinySliderH.dragValue;
-    destroy = TinySliderH.destroy;
     anchorFor = TinySliderH.anchorFor;
+    destroy = TinySliderH.destroy;
 
     function travel() {
         return 200;
@@ -779,8 +779,9 @@ class EditBox2 extends Widget {
     }
 }
 
-// Text read by the parameter's own parser, as one edit the host records. Nothing can read a text
-// without applying it, so a text that changes nothing still makes a gesture, an empty one.
+// Text read by the parameter's own parser, as one edit the host records. No native reads a text
+// without applying it, so a text that changes nothing (unreadable, or the value as it is) still
+// makes a gesture, an empty one.
 function setParamTextAsEdit(index, text) {
     paramGestureStart(index);
     setParamFromEdit(index, text);
