@@ -66,11 +66,17 @@ AudioPluginEditor::~AudioPluginEditor() {
 }
 
 void AudioPluginEditor::setPlugin(PluginInterface* plugin) {
+    // The open gestures are the current plug-in's: its host hears their ends, the new one's host
+    // never heard their begins.
+    if (plugin != plugin_) endOpenEdits();
     plugin_ = plugin;
     pluginExt_ = dynamic_cast<PluginInterfaceExt*>(plugin);
 }
 
 void AudioPluginEditor::closeVM() {
+    // A drag still running when the window closes never sees its release: the host's edit ends
+    // here, or it would stay open (the AU touch state, a VST3 beginEdit without endEdit).
+    endOpenEdits();
     // The frame may be pixels of a surface the script owns: it goes with the VM.
     forgetFrame();
     if (vm_) sq_close(vm_);
@@ -138,6 +144,34 @@ void AudioPluginEditor::runCustomScript(HSQUIRRELVM vm) {
         !runMainClosure(vm))
         std::fputs("custom script error\n", stderr);
     sq_settop(vm, top);
+}
+
+void AudioPluginEditor::beginEdit(int32_t index) {
+    // An untracked gesture could not be ended at close.
+    if (index < 0 || index >= kGestureIndices || !plugin_) return;
+    ++openEdits_[index];
+    sendEdit(CALLBACK_BEGIN_EDIT, index);
+}
+
+void AudioPluginEditor::endEdit(int32_t index) {
+    // An end without its begin is a script fault; the host must not see an unbalanced end.
+    if (index < 0 || index >= kGestureIndices || openEdits_[index] == 0) return;
+    --openEdits_[index];
+    sendEdit(CALLBACK_END_EDIT, index);
+}
+
+void AudioPluginEditor::endOpenEdits() {
+    for (int32_t index = 0; index < kGestureIndices; ++index) {
+        // Counted down before each call, so a host that re-enters the editor sees the truth.
+        while (openEdits_[index] > 0) {
+            --openEdits_[index];
+            sendEdit(CALLBACK_END_EDIT, index);
+        }
+    }
+}
+
+void AudioPluginEditor::sendEdit(int32_t callbackIndex, int32_t index) {
+    if (plugin_) plugin_->callCallback(callbackIndex, "", &index, sizeof index, EXT_READ | EXT_NOTIFY);
 }
 
 void AudioPluginEditor::flushRedraw() {

@@ -270,12 +270,13 @@ OwnedBlock saveState(const Env& env) {
     return {block};
 }
 
-void automate(const Env& env, int32_t callbackIndex, int32_t parameter) {
-    if (env.plugin)
-        env.plugin->callCallback(callbackIndex, "", &parameter, sizeof parameter, EXT_READ | EXT_NOTIFY);
+// The editor counts the gestures, so that it can end those the script leaves open.
+void automateStart(const Env& env, int32_t index) {
+    if (env.editor) env.editor->beginEdit(index);
 }
-void automateStart(const Env& env, int32_t index) { automate(env, CALLBACK_BEGIN_EDIT, index); }
-void automateEnd(const Env& env, int32_t index) { automate(env, CALLBACK_END_EDIT, index); }
+void automateEnd(const Env& env, int32_t index) {
+    if (env.editor) env.editor->endEdit(index);
+}
 
 const NativeEntry kLateEditorNatives[] = {
     entry<hasCustomGui>("hasCustomGui"), entry<update>("update"),       entry<setModal>("setModal"),

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,18 @@ const std::string kBlock =
 int32_t countCallback(PluginInterface*, void* context, const char*, void*, int32_t, uint32_t) {
     ++*static_cast<int*>(context);
     return 1;
+}
+
+// The edit gestures the plug-in was asked to report since the last take: "begin 3, end 3".
+std::string takeGestures(ProbePlugin& plugin) {
+    std::string log;
+    for (const ProbePlugin::CallbackCall& c : plugin.callbacks) {
+        if (c.index != CALLBACK_BEGIN_EDIT && c.index != CALLBACK_END_EDIT) continue;
+        if (!log.empty()) log += ", ";
+        log += (c.index == CALLBACK_BEGIN_EDIT ? "begin " : "end ") + std::to_string(c.value);
+    }
+    plugin.callbacks.clear();
+    return log;
 }
 
 }  // namespace
@@ -213,6 +226,42 @@ TEST(EditorNatives, EditGesturesReachTheHost) {
     }
     EXPECT_EQ(e.plugin->callbacks[0].index, CALLBACK_BEGIN_EDIT);
     EXPECT_EQ(e.plugin->callbacks[1].index, CALLBACK_END_EDIT);
+}
+
+TEST(EditorNatives, GesturesStayBalancedAndThoseLeftOpenEndWhenTheEditorLetsGo) {
+    struct Case {
+        const char* what;
+        std::function<void(EditorOnScript&)> letGo;
+    } cases[] = {
+        {"closeVM", [](EditorOnScript& e) { e.editor->closeVM(); }},
+        {"a repeated initScript",
+         [](EditorOnScript& e) {
+             ScopedGuiScriptImage image(imageOf(e.script));
+             e.editor->initScript();
+         }},
+        {"destruction", [](EditorOnScript& e) { e.editor.reset(); }},
+        {"another plug-in", [](EditorOnScript& e) { e.editor->setPlugin(nullptr); }},
+    };
+    for (const Case& c : cases) {
+        EditorOnScript e("");
+        e.plugin->callbacks.clear();
+        // An end that was never opened, and indices that name no parameter, reach no host.
+        for (const char* call :
+             {"automateEnd(1)", "automateStart(-1)", "automateStart(32)", "automateEnd(-1)"})
+            EXPECT_EQ(e.eval(call), "null") << call;
+        EXPECT_EQ(takeGestures(*e.plugin), "") << c.what;
+        for (const char* call :
+             {"automateStart(3)", "automateStart(1)", "automateStart(3)", "automateEnd(3)"})
+            e.eval(call);
+        EXPECT_EQ(takeGestures(*e.plugin), "begin 3, begin 1, begin 3, end 3") << c.what;
+        e.editor->setPlugin(e.plugin);  // the same plug-in: nothing to end
+        EXPECT_EQ(takeGestures(*e.plugin), "") << c.what;
+
+        c.letGo(e);
+        EXPECT_EQ(takeGestures(*e.plugin), "end 1, end 3") << c.what << ": lowest index first, each once";
+        e.editor.reset();
+        EXPECT_EQ(takeGestures(*e.plugin), "") << c.what << ": nothing ends twice";
+    }
 }
 
 // Without a plug-in or a window every native gives its default and nothing crashes.

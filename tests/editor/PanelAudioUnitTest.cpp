@@ -84,4 +84,25 @@ TEST(PanelAudioUnit, ADragAndACheckBoxClickReachTheHostAsBeginChangesEnd) {
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "") << "the script printed or raised";
 }
 
+TEST(PanelAudioUnit, ADragCutShortByClosingTheEditorLeavesNoGestureOpen) {
+    ::testing::internal::CaptureStdout();
+    {
+        vexo::testing::AdapterUnit unit;
+        ASSERT_EQ(unit.openResult(), noErr);
+        HostListener host(unit.get());
+        Panel panel(unit.plugin());
+
+        panel.press(300, 100);
+        panel.move(265, 100);
+        EXPECT_NE(unit.wrapper()->openGestures(), 0u);
+        panel.editor->closeVM();  // the window goes before the release
+        EXPECT_EQ(host.take(), "begin 0, value 0 0.750, end 0");
+        EXPECT_EQ(unit.wrapper()->openGestures(), 0u);
+        // A later change from the host is the host's own again: not announced back.
+        EXPECT_EQ(AudioUnitSetParameter(unit.get(), 0, kAudioUnitScope_Global, 0, 0.25f, 0), noErr);
+        EXPECT_EQ(host.take(), "");
+    }
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "") << "the script printed or raised";
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "PanelTestSupport.h"
 
@@ -126,6 +127,31 @@ TEST_F(PanelGestures, ADragThatEndsWithoutItsReleaseStillEndsItsGesture) {
         EXPECT_FALSE(panel->gestureOpen()) << slider;
         panel->release(300, 100);
         EXPECT_EQ(panel->takeHostLog(), "") << slider;
+    }
+}
+
+TEST_F(PanelGestures, ADragStillRunningWhenTheEditorClosesEndsItsGestureThere) {
+    struct Case {
+        const char* what;
+        std::function<void(Panel&)> close;
+    } cases[] = {
+        {"closeVM", [](Panel& p) { p.editor->closeVM(); }},
+        {"a repeated initScript", [](Panel& p) { p.editor->initScript(); }},
+        {"destruction", [](Panel& p) { p.editor.reset(); }},
+    };
+    for (const Case& c : cases) {
+        panel = std::make_unique<Panel>();
+        panel->press(300, 100);  // Threshold
+        panel->move(265, 100);
+        c.close(*panel);
+        EXPECT_EQ(panel->takeHostLog(), "begin 0, change 0 0.750, end 0") << c.what;
+        EXPECT_FALSE(panel->gestureOpen()) << c.what;
+        for (const std::string& fault : panel->gestureFaults()) ADD_FAILURE() << c.what << ": " << fault;
+        panel->editor.reset();
+        std::vector<int32_t> edits;
+        for (int32_t index : panel->callbacks)
+            if (index == CALLBACK_BEGIN_EDIT || index == CALLBACK_END_EDIT) edits.push_back(index);
+        EXPECT_EQ(edits, (std::vector<int32_t>{CALLBACK_BEGIN_EDIT, CALLBACK_END_EDIT})) << c.what;
     }
 }
 

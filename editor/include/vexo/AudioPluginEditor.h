@@ -23,6 +23,11 @@ struct EditorRect {
 // ScriptHost.h for the contract with the script). The VM is closed by closeVM (PluginGui calls it
 // on destroy and on a repeated open), by a repeated initScript and at destruction.
 //
+// Edit gestures: the script opens and closes the host's edit of a parameter (automateStart,
+// automateEnd); the editor counts, per parameter index, the gestures opened and not yet closed,
+// and ends those still open when its VM closes or its plug-in changes, so that no host edit
+// outlives the script that opened it.
+//
 // The frame: the pixels of the cairo image surface that the script's paint() returned, shown in
 // place. The editor holds a cairo reference on that surface for as long as it shows it, so the
 // frame stays valid even when the script lets go of the surface; the reference is dropped when
@@ -50,7 +55,18 @@ public:
     // init(), paints the first frame and runs the plug-in's custom script. A script that fails
     // to load leaves a VM without script functions: every call then gives its default.
     void initScript();
-    void closeVM();  // closes the VM, forgets the frame and drops its surface
+    // Ends the edit gestures still open, closes the VM, forgets the frame and drops its surface.
+    void closeVM();
+
+    // The natives automateStart and automateEnd: the host callbacks CALLBACK_BEGIN_EDIT and
+    // CALLBACK_END_EDIT for a parameter index. A begin is counted; an end is sent only for a
+    // gesture that is open. Indices outside 0..kGestureIndices-1 name no parameter and send
+    // nothing; neither does an editor without a plug-in.
+    static constexpr int32_t kGestureIndices = 32;  // the contract's parameter limit
+    void beginEdit(int32_t index);
+    void endEdit(int32_t index);
+    // Ends every gesture still open, lowest index first, one end for each begin.
+    void endOpenEdits();
 
     // Window events: each calls the script function of the same name, then flushRedraw (paramAt
     // does not flush). Results are the script's answer, or the default when the function is
@@ -95,6 +111,7 @@ public:
     PluginInterface* getPlugin() const { return plugin_; }
     // The plug-in as its extended interface, null when it has none; the parameter lock lives there.
     PluginInterfaceExt* getPluginExt() const { return pluginExt_; }
+    // A different plug-in first gets the ends of the gestures still open on the current one.
     void setPlugin(PluginInterface* plugin);
     OSInterface* getOSInterface() const { return os_; }
     void setOSInterface(OSInterface* os) { os_ = os; }
@@ -106,6 +123,7 @@ private:
     void showSurface(_cairo_surface* surface);
     void forgetFrame();
     void runCustomScript(HSQUIRRELVM vm);
+    void sendEdit(int32_t callbackIndex, int32_t index);
 
     HSQUIRRELVM vm_ = nullptr;  // null while initScript builds it
     bool dirty_ = true;
@@ -115,7 +133,8 @@ private:
     void* pixels_ = nullptr;
     bool ownsPixels_ = false;  // pixels_ is the fallback buffer
     PluginInterfaceExt* pluginExt_ = nullptr;
-    _cairo_surface* surface_ = nullptr;  // the surface behind pixels_, referenced
+    _cairo_surface* surface_ = nullptr;         // the surface behind pixels_, referenced
+    uint32_t openEdits_[kGestureIndices] = {};  // begins sent to plugin_ and not yet ended
 };
 
 // The editor that owns a VM (its foreign pointer); null for a null VM.
