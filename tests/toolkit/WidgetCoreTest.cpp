@@ -83,6 +83,26 @@ TEST_F(WidgetCore, NoHoverChangesDuringAGrab) {
     EXPECT_EQ(events(), "a.exit, b.enter, a.up 1");
 }
 
+TEST_F(WidgetCore, APressReleasedWhileTheWidgetIsAwayIsOverWhenItIsBack) {
+    for (const std::string away : {"visible", "enabled"}) {
+        ticks(30);
+        press(20, 20, 1);
+        eval("probeA." + away + " = false");
+        release(20, 20, 2);  // not the press's button: the press goes on
+        EXPECT_EQ(eval("probeA.clickOnceState + \" \" + mouseGrabber.len()"), "1 1") << away;
+        release(20, 20, 1);  // withheld from the hook, but the press is over
+        EXPECT_EQ(eval("probeA.clickOnceState == null && mouseGrabber.len() == 0"), "true") << away;
+        eval("probeA." + away + " = true");
+        ticks(30);
+        press(20, 20, 1);
+        release(20, 20, 1);
+        // Hover leaves it once the grab ends on a widget that is away, and comes back with it.
+        EXPECT_EQ(events(), "a.enter, a.down 1, a.exit, a.enter, a.down 1, a.up 1") << away;
+        move(150, 90);
+        events();
+    }
+}
+
 TEST_F(WidgetCore, ANonBooleanAnswerWarnsAndCountsAsBlocksMouse) {
     eval("probeA.answer = null");
     press(20, 20, 1);

@@ -168,14 +168,10 @@ class TinySlider extends Widget {
         return true;
     }
     // A release the core keeps from mouseUp (the slider hidden or disabled meanwhile) still ends
-    // the press and its drag, so that the slider takes presses again once it is back; a release
-    // of another button leaves both running.
+    // the drag and its gesture; a release of another button leaves it running.
     function internalMouseUp(px, py, b) {
         var r = Widget.internalMouseUp(px, py, b);
-        if (hasClickGrab == 0) {
-            clickOnceState = null;
-            if (pressPoint != null) endDrag();
-        }
+        if (hasClickGrab == 0 && pressPoint != null) endDrag();
         return r;
     }
     // The default, unless the value is there already.

@@ -507,7 +507,12 @@ class Widget extends ActionObject {
             hasClickGrab--;
             releaseMouse();
         }
-        if (!enabled || !_visible) return null;
+        if (!enabled || !_visible) {
+            // The hook never hears this release, but the press it ends is over: left set, the
+            // press state would swallow every later press once the widget is back.
+            if (clickOnceState == b) clickOnceState = null;
+            return null;
+        }
         var r = dispatchToChildren("internalMouseUp", px, py, [b]);
         if (r != null) return r;
         if (autoGrabMouse && clickOnce && clickOnceState != null && clickOnceState != b) return this;

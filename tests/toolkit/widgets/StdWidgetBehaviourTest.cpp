@@ -204,6 +204,33 @@ TEST_F(StdWidget, AGestureEndsHoweverThePressEnds) {
     }
 }
 
+TEST_F(StdWidget, AWidgetHiddenOrDisabledMidPressTakesTheNextPressOnceBack) {
+    struct Case {
+        const char* script;
+        const char* press;  // released while the widget is away
+        const char* release;
+        const char* again;  // once it is back
+        const char* hostLog;
+    } cases[] = {
+        {"Slider", "down 50 75", "up 50 75", "down 50 75\nmove 50 65\nup 50 65",
+         "begin 2, end 2, begin 2, change 2 0.600, end 2"},
+        {"ToggleButton", "down 60 30", "up 60 30", "down 60 30\nup 60 30",
+         "begin 3, end 3, begin 3, change 3 1.000, end 3"},
+    };
+    for (const Case& c : cases) {
+        for (const std::string away : {"visible", "enabled"}) {
+            StdWidgetPanel panel(c.script);
+            ASSERT_TRUE(
+                panel.run(std::string(c.press) + "\neval subject." + away + " = false\n" + c.release));
+            ASSERT_TRUE(panel.run("eval subject." + away + " = true\ntick 30"));  // past a double click
+            ASSERT_TRUE(panel.run(c.again));
+            EXPECT_EQ(panel.takeHostLog(), c.hostLog) << c.script << ", " << away;
+            EXPECT_EQ(panel.eval("subject.clickOnceState == null && mouseGrabber.len() == 0"), "true")
+                << c.script << ", " << away;
+        }
+    }
+}
+
 TEST_F(StdWidget, ADropDownListChoosesOnASecondClickOrByKeysAndCloses) {
     // The preset combo box at (30, 20); its list below it, rows from y = 41.
     struct Case {
