@@ -2,6 +2,7 @@
 // boxes, the save dialog, pop-up menus and the menu box, the curve display and the preset flash.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "PanelTestSupport.h"
@@ -130,6 +131,21 @@ TEST_F(PanelFamilyWidgets, ACurveDisplayDragsOver200PixelsPerRange) {
     panel->click(50, 90);
     panel->click(50, 90);
     EXPECT_EQ(panel->value(kThreshold), 1.0f);
+}
+
+TEST_F(PanelFamilyWidgets, ASliderBoundToNoParameterKeepsItsValueOnADoubleClick) {
+    for (const char* kind : {"TinySliderH", "TinySlider", "CurveDisplay"}) {
+        panel = std::make_unique<Panel>();
+        eval(std::string("::s := ") + kind + "(mainWidget)");
+        eval("s.moveTo(20, 70)");
+        eval("s.dvalue = 0.3");
+        const int x = std::stoi(eval("s.globalX() + s.w / 2")), y = std::stoi(eval("s.globalY() + s.h / 2"));
+        panel->click(x, y);
+        panel->click(x, y);
+        EXPECT_EQ(eval("s.dvalue"), "0.3") << kind;
+        EXPECT_EQ(eval("mouseGrabber.len()"), "0") << kind;
+        EXPECT_EQ(panel->takeHostLog(), "") << kind << ": no parameter, no gesture";
+    }
 }
 
 TEST_F(PanelFamilyWidgets, APresetFlashShowsCentredThenFadesAway) {

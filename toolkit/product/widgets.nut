@@ -78,7 +78,10 @@ class TinySlider extends Widget {
             dvalue = vargv[0];
             return null;
         };
+        // Without a parameter there is no default: the present value, so that a double click
+        // leaves the slider where it is.
         defaultFunc = function() {
+            if (paramName == null) return valueFunc();
             return ::getParameterDefault(::getParamIndexFromId(paramName));
         };
         displayValue = function(value) {
