@@ -1,8 +1,10 @@
-// Reference counts, dealloc, autorelease pools, classes by name and string conversion.
+// Reference counts, dealloc, autorelease pools, classes by name and their bundles, and string
+// conversion.
 #include "Tracked.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -71,9 +73,26 @@ TEST(Runtime, ClassesAreFoundByNameWhileRegistered) {
         NSObject* instance = class_createInstance(cls, 0);
         EXPECT_NE(dynamic_cast<Registered*>(instance), nullptr);  // the first registration wins
         objc_release(instance);
+        // Each registration still knows its own class.
+        EXPECT_EQ(reg.registeredClass(), cls);
+        EXPECT_NE(duplicate.registeredClass(), cls);
     }
     EXPECT_EQ(NSClassFromString("VexoTestRegistered"), nullptr);
     EXPECT_EQ(class_createInstance(nullptr, 0), nullptr);
+}
+
+// A class of the main program belongs to the main bundle: the folder of the executable.
+TEST(Runtime, BundleForClassOfTheMainProgram) {
+    standin::ClassRegistration reg("VexoTestBundled", &Registered::make);
+    NSBundle* bundle = NSBundle::bundleForClass(reg.registeredClass());
+    ASSERT_NE(bundle, nullptr);
+    EXPECT_EQ(bundle, NSBundle::mainBundle());
+    char* exe = realpath("/proc/self/exe", nullptr);
+    ASSERT_NE(exe, nullptr);
+    const std::string program(exe);
+    std::free(exe);
+    EXPECT_EQ(std::string(bundle->bundlePath().UTF8String()), program.substr(0, program.rfind('/')));
+    EXPECT_EQ(NSBundle::bundleForClass(nullptr), nullptr);
 }
 
 struct Conversion {

@@ -18,4 +18,5 @@
 #include "appkit/NSBitmapImageRep.h"
 #include "appkit/NSCursor.h"
 #include "appkit/NSApplication.h"
+#include "appkit/NSBundle.h"
 #include "appkit/Standin.h"

@@ -96,6 +96,9 @@ public:
     ClassRegistration(const ClassRegistration&) = delete;
     ClassRegistration& operator=(const ClassRegistration&) = delete;
 
+    // This image's own class, as [ClassName class] names it, whichever NSClassFromString finds.
+    Class registeredClass() const { return &cls; }
+
 private:
     objc_class cls;
 };
