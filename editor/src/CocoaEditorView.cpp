@@ -1,8 +1,8 @@
 // The Cocoa editor view's life, timer, drawing, focus and cursors, and the cursor helper object.
 #include "vexo/CocoaEditorView.h"
 
-#include "CocoaEditorViewSupport.h"
 #include "vexo/CocoaEvents.h"
+#include "vexo/CocoaKeepAlive.h"
 #include "vexo/EditorBitmapImage.h"
 #include "vexo/PluginGuiInterface.h"
 #include "vexo/ToolkitViewCocoa.h"

@@ -2,8 +2,8 @@
 // the editor under the mutex, then (by the rules of each handler) NSView's own handler.
 #include <string>
 
-#include "CocoaEditorViewSupport.h"
 #include "vexo/CocoaEditorView.h"
+#include "vexo/CocoaKeepAlive.h"
 #include "vexo/CocoaEvents.h"
 #include "vexo/EditorInput.h"
 #include "vexo/PluginGuiInterface.h"

@@ -170,18 +170,21 @@ int32_t ToolkitViewCocoa::idleTick() {
 
 // The refresh flag is taken with an exchange: a change the audio thread flags after the
 // exchange stays flagged for the next step.
-void ToolkitViewCocoa::step() {
-    if (gui == nullptr) return;
-    if (guiDirty != nullptr && guiDirty->exchange(false, std::memory_order_acq_rel)) {
-        gui->updateParams();
-        if (pluginExt != nullptr) {
-            const int32_t count = pluginExt->getChangedParameterCount();
-            const int32_t* indices = pluginExt->getChangedParameters();
-            for (int32_t i = 0; indices != nullptr && i < count; ++i) gui->updateSingleParam(indices[i]);
-            pluginExt->clearChangedParameters();
+void stepEditor(PluginGuiInterface& gui, PluginInterfaceExt* queue, std::atomic<bool>* refreshFlag) {
+    if (refreshFlag != nullptr && refreshFlag->exchange(false, std::memory_order_acq_rel)) {
+        gui.updateParams();
+        if (queue != nullptr) {
+            const int32_t count = queue->getChangedParameterCount();
+            const int32_t* indices = queue->getChangedParameters();
+            for (int32_t i = 0; indices != nullptr && i < count; ++i) gui.updateSingleParam(indices[i]);
+            queue->clearChangedParameters();
         }
     }
-    gui->tick();
+    gui.tick();
+}
+
+void ToolkitViewCocoa::step() {
+    if (gui != nullptr) stepEditor(*gui, pluginExt, guiDirty);
 }
 
 }  // namespace vexo

@@ -19,6 +19,12 @@ class PluginInterfaceExt;
 // every 49.7 days, so differences of two readings are taken in unsigned 32-bit arithmetic.
 uint32_t millisecondClock();
 
+// One step of an editor view's timer. When the adapter's refresh flag is set, it is taken, the
+// editor refreshes all its parameters and then each one in the plug-in's changed-parameter queue,
+// oldest first, and the queue is emptied; the queue stays as it is in a step without the flag.
+// Every step then ticks the editor. The flag and the queue (a plug-in without one) may be null.
+void stepEditor(PluginGuiInterface& gui, PluginInterfaceExt* queue, std::atomic<bool>* refreshFlag);
+
 // The owner's contract: make the editor with newPluginGui, construct the layer with it and the
 // plug-in, set ownerRef and guiDirty (and clear ownsGui when the owner destroys the editor
 // itself, or set mouseDelegate), attach to the host's view, then retainView. To close, delete

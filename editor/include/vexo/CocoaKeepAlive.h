@@ -1,4 +1,4 @@
-// What the Cocoa editor view's sources share: keeping the view alive through a handler.
+// Keeping a Cocoa view alive through one of its handlers, for every editor view.
 #pragma once
 
 #include "appkit/NSObject.h"
