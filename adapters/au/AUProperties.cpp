@@ -2,7 +2,6 @@
 // the SDK's. Property data may be unaligned: records are copied in and out (readValue, writeValue).
 #include <vector>
 
-#include "AUViewSeam.h"
 #include "AUWrapper.h"
 #include "audiounit/PropertyData.h"
 #include "common/HostParameters.h"
@@ -31,7 +30,7 @@ OSStatus AUWrapper::GetPropertyInfo(AudioUnitPropertyID inID, AudioUnitScope inS
                 outWritable = true;
                 return noErr;
             case kAudioUnitProperty_CocoaUI:
-                if (!cocoaViewInfo(nullptr)) break;
+                if (views_ == nullptr || !views_->cocoaViewInfo(nullptr)) break;
                 outDataSize = sizeof(AudioUnitCocoaViewInfo);
                 outWritable = true;
                 return noErr;
@@ -61,7 +60,7 @@ OSStatus AUWrapper::GetProperty(AudioUnitPropertyID inID, AudioUnitScope inScope
             case kAudioUnitProperty_OfflineRender: writeValue(outData, offline_); return noErr;
             case kAudioUnitProperty_CocoaUI: {
                 AudioUnitCocoaViewInfo info{};
-                if (!cocoaViewInfo(&info)) break;
+                if (views_ == nullptr || !views_->cocoaViewInfo(&info)) break;
                 writeValue(outData, info);
                 return noErr;
             }

@@ -1,24 +1,34 @@
-// Where the Audio Unit adapter meets its Cocoa editor view: the one place the native view layer
-// plugs in. AUNoView.cpp stands in while no view layer is built: the unit then has no Cocoa UI.
+// Where the Audio Unit adapter meets its Cocoa editor view. The bundle's entry gives each adapter
+// the view layer (kCocoaViewLayer); an adapter without one offers no Cocoa UI, and the audio side
+// never links the editor.
 #pragma once
 
 #include "audiotoolbox/AudioUnitProperties.h"
+
+namespace vexo {
+class PluginGuiInterface;
+}
 
 namespace vexo::au {
 
 class AUWrapper;
 
-// A new adapter exists; the view layer readies the application (NSApplicationLoad) while no view
-// of the bundle is open. Main thread, from the adapter's constructor.
-void viewsAdapterCreated();
+struct AUViewLayer {
+    // A new adapter exists: the application is readied (NSApplicationLoad) while no view of the
+    // bundle is open. Main thread, from the adapter's constructor.
+    void (*adapterCreated)();
+    // The adapter is being destroyed: every open view of it closes its editor and stops using it
+    // (wrapperDeleted:) while the plug-in still lives. Main thread, first thing in the destructor.
+    void (*adapterDestroyed)(AUWrapper& adapter);
+    // The kAudioUnitProperty_CocoaUI answer: the view bundle and factory class, owned by the
+    // caller. False when there is none. A null `out` asks only whether there is one.
+    bool (*cocoaViewInfo)(AudioUnitCocoaViewInfo* out);
+    // Makes the editor each view shows (newPluginGui).
+    PluginGuiInterface* (*makeGui)();
+};
 
-// The adapter is being destroyed: every open view of it stops using it (wrapperDeleted:) before
-// the plug-in goes. Main thread, first thing in the adapter's destructor.
-void viewsAdapterDestroyed(AUWrapper& adapter);
-
-// The kAudioUnitProperty_CocoaUI answer: the view bundle and factory class, owned by the caller.
-// False when the bundle has no view layer, and the property is then not offered. A null `out`
-// asks only whether there is one.
-bool cocoaViewInfo(AudioUnitCocoaViewInfo* out);
+// The Cocoa view layer of AUCocoaView.cpp and AUCocoaViewFactory.cpp, with editors from
+// newPluginGui; whatever refers to it links the editor.
+extern const AUViewLayer kCocoaViewLayer;
 
 }  // namespace vexo::au

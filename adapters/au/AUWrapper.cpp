@@ -6,7 +6,6 @@
 #include <cstring>
 #include <limits>
 
-#include "AUViewSeam.h"
 #include "audiotoolbox/AudioUnitUtilities.h"
 #include "audiotoolbox/ComponentRequest.h"
 #include "audiotoolbox/Processes.h"
@@ -29,7 +28,8 @@ void AUWrapper::DestroyPlugin::operator()(PluginInterface* p) const {
     p->destroy();
 }
 
-ComponentResult AUWrapper::entry(ComponentParameters* params, AUWrapper* storage, PluginMaker makePlugin) {
+ComponentResult AUWrapper::entry(ComponentParameters* params, AUWrapper* storage, PluginMaker makePlugin,
+                                 const AUViewLayer* views) {
     OSStatus result = noErr;
     try {
         if (params == nullptr) return kAudio_ParamError;
@@ -37,7 +37,7 @@ ComponentResult AUWrapper::entry(ComponentParameters* params, AUWrapper* storage
             auto instance = vexo::components::argument<ComponentInstance>(params, 0, 1);
             if (instance == nullptr) return kAudio_ParamError;
             // Owned until stored: a failure on the way deletes it, and nothing is stored.
-            std::unique_ptr<AUWrapper> made(new AUWrapper(instance, makePlugin));
+            std::unique_ptr<AUWrapper> made(new AUWrapper(instance, makePlugin, views));
             made->PostConstructor();
             SetComponentInstanceStorage(instance, reinterpret_cast<Handle>(made.release()));
         } else {
@@ -48,9 +48,9 @@ ComponentResult AUWrapper::entry(ComponentParameters* params, AUWrapper* storage
     return result;
 }
 
-AUWrapper::AUWrapper(AudioComponentInstance instance, PluginMaker makePlugin)
-    : AUMIDIEffectBase(instance, false) {
-    viewsAdapterCreated();
+AUWrapper::AUWrapper(AudioComponentInstance instance, PluginMaker makePlugin, const AUViewLayer* views)
+    : AUMIDIEffectBase(instance, false), views_(views) {
+    if (views_ != nullptr) views_->adapterCreated();
     plugin_.reset(makePlugin());
     if (!plugin_) throw std::bad_alloc();
     readHostName();
@@ -61,8 +61,8 @@ AUWrapper::AUWrapper(AudioComponentInstance instance, PluginMaker makePlugin)
 }
 
 AUWrapper::~AUWrapper() {
-    // Open views let go of this adapter before its plug-in is gone.
-    viewsAdapterDestroyed(*this);
+    // Open views close their editors and let go of this adapter before its plug-in is gone.
+    if (views_ != nullptr) views_->adapterDestroyed(*this);
     plugin_.reset();
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "AUChannelLayouts.h"
+#include "AUViewSeam.h"
 #include "audiotoolbox/AudioUnitUtilities.h"
 #include "audiounit/AUMIDIEffectBase.h"
 #include "common/ChannelRouter.h"
@@ -40,14 +41,18 @@ public:
     };
     static constexpr int32_t kMaxChannelInfos = 256;
 
-    // The plug-in comes from `makePlugin`, so tests can put another one behind the same adapter.
-    explicit AUWrapper(AudioComponentInstance instance, PluginMaker makePlugin = createPluginInstance);
+    // The plug-in comes from `makePlugin`, so tests can put another one behind the same adapter;
+    // the Cocoa editor view from `views` (not owned, lives as long as the process), none without.
+    explicit AUWrapper(AudioComponentInstance instance, PluginMaker makePlugin = createPluginInstance,
+                       const AUViewLayer* views = nullptr);
     ~AUWrapper() override;
 
-    // The Component Manager entry over plug-ins from `makePlugin`: the open request makes, finishes
-    // and stores one wrapper, every other request goes to the SDK's dispatcher; every exception
-    // becomes the result (memFullErr, an OSStatus or OSErr as its value, -1 for anything else).
-    static ComponentResult entry(ComponentParameters* params, AUWrapper* storage, PluginMaker makePlugin);
+    // The Component Manager entry over plug-ins from `makePlugin` and views from `views`: the open
+    // request makes, finishes and stores one wrapper, every other request goes to the SDK's
+    // dispatcher; every exception becomes the result (memFullErr, an OSStatus or OSErr as its
+    // value, -1 for anything else).
+    static ComponentResult entry(ComponentParameters* params, AUWrapper* storage, PluginMaker makePlugin,
+                                 const AUViewLayer* views = nullptr);
 
     // ComponentBase / AUBase / AUEffectBase
     OSStatus Version() override { return kAUWrapperVersion; }
@@ -82,6 +87,7 @@ public:
 
     // For the editor view, the elements and tests.
     PluginInterface* plugin() const { return plugin_.get(); }
+    const AUViewLayer* viewLayer() const { return views_; }
     // Set by parameter changes and state loads on any thread; read and cleared by the view's timer.
     std::atomic<bool>& editorRefreshFlag() { return editorRefresh_; }
     HostKind hostKind() const { return hostKind_; }
@@ -126,6 +132,7 @@ private:
     OSStatus parameterValueFromString(void* data);
 
     AudioBufferList* sideChainBuffers_ = nullptr;  // this render call's side-chain input, not owned
+    const AUViewLayer* views_;                     // null: no Cocoa UI
     std::atomic<bool> editorRefresh_{false};
     std::unique_ptr<PluginInterface, DestroyPlugin> plugin_;
     int64_t samplePosition_ = 0;
