@@ -19,8 +19,15 @@ inline au::PluginMaker& unitPluginMaker() {
     return maker;
 }
 
+// The view layer of the next unit opened; none by default.
+inline const au::AUViewLayer*& unitViewLayer() {
+    static const au::AUViewLayer* views = nullptr;
+    return views;
+}
+
 inline ComponentResult adapterEntry(ComponentParameters* p, Handle storage) {
-    return au::AUWrapper::entry(p, reinterpret_cast<au::AUWrapper*>(storage), unitPluginMaker());
+    return au::AUWrapper::entry(p, reinterpret_cast<au::AUWrapper*>(storage), unitPluginMaker(),
+                                unitViewLayer());
 }
 
 constexpr OSType kAdapterType = 0x61756678;  // 'aufx'
@@ -35,16 +42,23 @@ inline Component adapterComponent() {
     return c;
 }
 
-// An open unit over the plug-ins `make` creates, disposed at the end of the scope.
+// An open unit over the plug-ins `make` creates (with the editor views of `views`), disposed at
+// the end of the scope.
 class AdapterUnit {
 public:
-    explicit AdapterUnit(au::PluginMaker make = createPluginInstance) {
+    explicit AdapterUnit(au::PluginMaker make = createPluginInstance,
+                         const au::AUViewLayer* views = nullptr) {
         unitPluginMaker() = make;
+        unitViewLayer() = views;
         opened_ = AudioComponentInstanceNew(adapterComponent(), &unit_);
         unitPluginMaker() = createPluginInstance;
+        unitViewLayer() = nullptr;
     }
-    ~AdapterUnit() {
+    ~AdapterUnit() { dispose(); }
+    // The host closes the unit before the end of the scope.
+    void dispose() {
         if (unit_ != nullptr) AudioComponentInstanceDispose(unit_);
+        unit_ = nullptr;
     }
     AdapterUnit(const AdapterUnit&) = delete;
     AdapterUnit& operator=(const AdapterUnit&) = delete;
