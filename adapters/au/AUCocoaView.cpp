@@ -17,8 +17,6 @@ using vexo::au::AUWrapper;
 
 namespace {
 
-constexpr NSTimeInterval kTickInterval = 1.0 / 60.0;
-
 // Mouse entered and exited, moved, active in the key window, over the editor's rectangle.
 constexpr NSTrackingAreaOptions kTrackingOptions =
     NSTrackingMouseEnteredAndExited | NSTrackingMouseMoved | NSTrackingActiveInKeyWindow;
@@ -128,43 +126,30 @@ void VexoLimiterCocoaView::wrapperDeleted(AUWrapper* adapter) {
     if (adapter == nullptr || wrapper != adapter) return;
     wrapper = nullptr;
     // Nothing is left to tick, and the timer's hold on the view would keep it alive.
-    stopTimer();
+    tickTimer.stop();
     closeEditor();
 }
 
 void VexoLimiterCocoaView::dealloc() {
     removeView(this);
     closeEditor();
-    stopTimer();
+    tickTimer.stop();
     delete osi;
     osi = nullptr;
     NSView::dealloc();
-}
-
-void VexoLimiterCocoaView::stopTimer() {
-    if (tickTimer == nullptr) return;
-    NSTimer* timer = tickTimer;
-    tickTimer = nullptr;
-    timer->invalidate();
-    timer->release();
 }
 
 void VexoLimiterCocoaView::viewDidMoveToWindow() {
     NSView::viewDidMoveToWindow();
     vexo::KeepAlive alive(this);
     std::lock_guard<std::recursive_mutex> lock(mutex);
-    stopTimer();
+    tickTimer.stop();
     NSWindow* w = window();
     if (w == nullptr) return;
     w->setAcceptsMouseMovedEvents(YES);
     clock.reset();
     if (wrapper == nullptr) return;  // cut off from its adapter: nothing to tick
-    // The timer comes autoreleased; a pool of our own keeps it from leaking when the host moves
-    // the view without one.
-    auto* pool = new NSAutoreleasePool();
-    tickTimer = objc_retain(NSTimer::scheduledTimerWithTimeInterval(
-        kTickInterval, this, &VexoLimiterCocoaView::tick, nullptr, YES));
-    pool->release();
+    tickTimer.start(this, &VexoLimiterCocoaView::tick);
 }
 
 void VexoLimiterCocoaView::step() { vexo::stepEditor(*gui, changed, &wrapper->editorRefreshFlag()); }

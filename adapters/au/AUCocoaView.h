@@ -11,6 +11,7 @@
 #include "audiotoolbox/AudioUnitProperties.h"
 #include "audiounit/AUCocoaUIView.h"
 #include "vexo/CocoaCursorCache.h"
+#include "vexo/CocoaViewTimer.h"
 #include "vexo/OSInterface.h"
 
 namespace vexo {
@@ -116,7 +117,7 @@ public:
     // Inspection for tests.
     vexo::au::AUWrapper* adapter() const { return wrapper; }
     vexo::PluginGuiInterface* editor() const { return gui; }
-    NSTimer* timer() const { return tickTimer; }
+    NSTimer* timer() const { return tickTimer.get(); }
     const vexo::au::FrameClock& frameClock() const { return clock; }
     vexo::au::FrameClock& frameClock() { return clock; }
     const vexo::CocoaCursorCache& cursorCache() const { return cursorCache_; }
@@ -128,7 +129,6 @@ private:
     Outcome sendMouse(NSEvent* event, EditorCall call);
     bool live() const { return wrapper != nullptr && gui != nullptr; }
     void step();
-    void stopTimer();
     // Destroys the editor and forgets the plug-in and the cursor built from the editor's pixels.
     void closeEditor();
 
@@ -139,8 +139,8 @@ private:
     vexo::au::OSInterfaceBridge* osi = nullptr;   // owned
     bool needsUpdate = false;
     bool needsRepaint = false;
-    NSTimer* tickTimer = nullptr;  // retained while scheduled
-    vexo::au::FrameClock clock;    // the time of the last timer call and the frame carried
+    vexo::CocoaViewTimer tickTimer;  // while the view is in a window and has its adapter
+    vexo::au::FrameClock clock;      // the time of the last timer call and the frame carried
     bool leftMouseIsRightMouse = false;
     std::recursive_mutex mutex;
     vexo::CocoaCursorCache cursorCache_;

@@ -11,8 +11,6 @@ using vexo::ToolkitViewCocoa;
 
 namespace {
 
-constexpr NSTimeInterval kTickInterval = 1.0 / 60.0;  // 0.016666666666666666 s
-
 // Mouse entered and exited, moved, active in the key window and in the active app, over the
 // visible rectangle.
 constexpr NSTrackingAreaOptions kTrackingOptions = NSTrackingMouseEnteredAndExited | NSTrackingMouseMoved |
@@ -35,7 +33,6 @@ VexoLimiterCocoaViewViewClass* VexoLimiterCocoaViewViewClass::initWithPView(Tool
     initWithFrame(NSMakeRect(0, 0, width, height));
     setHidden(NO);
     setPostsFrameChangedNotifications(YES);
-    tickTimer = nullptr;
     auto* area = new NSTrackingArea();
     area->initWithRect(NSMakeRect(0, 0, width, height), kTrackingOptions, this, nullptr);
     addTrackingArea(area);
@@ -53,7 +50,7 @@ void VexoLimiterCocoaViewViewClass::dealloc() {
         layer->view = nullptr;
         if (layer->deleteWithView) delete layer;
     }
-    stopTimer();
+    tickTimer.stop();
     cursorCache_.clear();
     NSView::dealloc();
 }
@@ -64,7 +61,7 @@ void VexoLimiterCocoaViewViewClass::pviewDeleted(ToolkitViewCocoa* layer) {
     if (pview != layer) return;
     pview = nullptr;
     // Nothing is left to tick, and the timer's hold on the view would keep it alive.
-    stopTimer();
+    tickTimer.stop();
 }
 
 int VexoLimiterCocoaViewViewClass::setFocus1(BOOL focus) {
@@ -79,30 +76,17 @@ int VexoLimiterCocoaViewViewClass::setFocus1(BOOL focus) {
     return 0;
 }
 
-void VexoLimiterCocoaViewViewClass::stopTimer() {
-    if (tickTimer == nullptr) return;
-    NSTimer* timer = tickTimer;
-    tickTimer = nullptr;
-    timer->invalidate();
-    timer->release();
-}
-
 void VexoLimiterCocoaViewViewClass::viewDidMoveToWindow() {
     NSView::viewDidMoveToWindow();
     vexo::KeepAlive alive(this);
     std::lock_guard<std::recursive_mutex> lock(mutex);
-    stopTimer();
+    tickTimer.stop();
     NSWindow* w = window();
     if (w == nullptr) return;
     w->setAcceptsMouseMovedEvents(YES);
     if (pview == nullptr) return;  // unlinked: nothing to tick
     pview->lastTickMs = vexo::millisecondClock();
-    // The timer comes autoreleased; a pool of our own keeps that from leaking when the host
-    // moves the view without one.
-    auto* pool = new NSAutoreleasePool();
-    tickTimer = objc_retain(NSTimer::scheduledTimerWithTimeInterval(
-        kTickInterval, this, &VexoLimiterCocoaViewViewClass::tick, nullptr, YES));
-    pool->release();
+    tickTimer.start(this, &VexoLimiterCocoaViewViewClass::tick);
 }
 
 void VexoLimiterCocoaViewViewClass::tick(NSTimer*) {

@@ -7,6 +7,7 @@
 
 #include "appkit/AppKit.h"
 #include "vexo/CocoaCursorCache.h"
+#include "vexo/CocoaViewTimer.h"
 
 namespace vexo {
 class ToolkitViewCocoa;
@@ -60,7 +61,7 @@ public:
 
     // Inspection for tests.
     vexo::ToolkitViewCocoa* layer() const { return pview; }
-    NSTimer* timer() const { return tickTimer; }
+    NSTimer* timer() const { return tickTimer.get(); }
     const vexo::CocoaCursorCache& cursorCache() const { return cursorCache_; }
 
 private:
@@ -70,10 +71,9 @@ private:
     // Modifiers, then under the mutex the delegate (for kind >= 0) and the editor call.
     template <class EditorCall>
     Outcome sendMouse(NSEvent* event, int kind, EditorCall call);
-    void stopTimer();
 
     vexo::ToolkitViewCocoa* pview = nullptr;  // not retained
-    NSTimer* tickTimer = nullptr;             // retained while scheduled
+    vexo::CocoaViewTimer tickTimer;           // while the view is in a window
     bool ctrlLeftMouse = false;               // the current left press began with Control held
     std::recursive_mutex mutex;
     vexo::CocoaCursorCache cursorCache_;
