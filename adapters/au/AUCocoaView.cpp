@@ -7,6 +7,7 @@
 
 #include "AUWrapper.h"
 #include "corefoundation/CFDate.h"
+#include "vexo/CocoaEditorView.h"
 #include "vexo/CocoaEvents.h"
 #include "vexo/CocoaKeepAlive.h"
 #include "vexo/EditorBitmapImage.h"
@@ -95,13 +96,7 @@ VexoLimiterCocoaView* VexoLimiterCocoaView::initWithPlugin(vexo::PluginInterface
     }
     needsUpdate = true;
     needsRepaint = true;
-    initWithFrame(NSMakeRect(0, 0, width, height));
-    setHidden(NO);
-    setPostsFrameChangedNotifications(YES);
-    auto* area = new NSTrackingArea();
-    area->initWithRect(NSMakeRect(0, 0, width, height), kTrackingOptions, this, nullptr);
-    addTrackingArea(area);
-    area->release();
+    vexo::frameEditorView(this, width, height, kTrackingOptions);
     leftMouseIsRightMouse = false;
     cursorCache_.clear();
     addView(this);

@@ -20,6 +20,17 @@ static_assert(kTrackingOptions == 0x263);
 
 }  // namespace
 
+void vexo::frameEditorView(NSView* view, CGFloat width, CGFloat height,
+                           NSTrackingAreaOptions trackingOptions) {
+    view->initWithFrame(NSMakeRect(0, 0, width, height));
+    view->setHidden(NO);
+    view->setPostsFrameChangedNotifications(YES);
+    auto* area = new NSTrackingArea();
+    area->initWithRect(NSMakeRect(0, 0, width, height), trackingOptions, view, nullptr);
+    view->addTrackingArea(area);
+    area->release();
+}
+
 VexoLimiterCocoaViewViewClass* VexoLimiterCocoaViewViewClass::initWithPView(ToolkitViewCocoa* layer) {
     pview = layer;
     CGFloat width = 0, height = 0;
@@ -30,13 +41,7 @@ VexoLimiterCocoaViewViewClass* VexoLimiterCocoaViewViewClass::initWithPView(Tool
         width = layer->getWidth();
         height = layer->getHeight();
     }
-    initWithFrame(NSMakeRect(0, 0, width, height));
-    setHidden(NO);
-    setPostsFrameChangedNotifications(YES);
-    auto* area = new NSTrackingArea();
-    area->initWithRect(NSMakeRect(0, 0, width, height), kTrackingOptions, this, nullptr);
-    addTrackingArea(area);
-    area->release();
+    vexo::frameEditorView(this, width, height, kTrackingOptions);
     ctrlLeftMouse = false;
     cursorCache_.clear();
     return this;

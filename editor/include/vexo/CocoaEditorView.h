@@ -10,8 +10,14 @@
 #include "vexo/CocoaViewTimer.h"
 
 namespace vexo {
+
 class ToolkitViewCocoa;
-}
+
+// What an editor view does with itself first: framed at (0, 0, width, height), shown, posting
+// frame changes, with a tracking area of the given options over the same rectangle.
+void frameEditorView(NSView* view, CGFloat width, CGFloat height, NSTrackingAreaOptions trackingOptions);
+
+}  // namespace vexo
 
 // Selectors are the member functions of the same names. Every call into the layer and the editor
 // happens under the view's recursive mutex; passing an event on to NSView happens after it is
