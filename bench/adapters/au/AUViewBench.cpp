@@ -8,21 +8,14 @@
 #include "FakeGui.h"
 #include "carbon/SystemClock.h"
 #include "corefoundation/CFDate.h"
-#include "vexo/PluginGuiInterface.h"
 
 namespace {
 
 using namespace vexo::testing;
 
-vexo::PluginGuiInterface* blankGui() {
-    auto* gui = new FakeGui();
-    gui->setBlankBitmap(478, 235);
-    gui->logTicks = false;
-    return gui;
-}
-
+// Recording editors with a blank bitmap of the panel's size.
 const vexo::au::AUViewLayer kBlankLayer{&vexo::au::viewsAdapterCreated, &vexo::au::viewsAdapterDestroyed,
-                                        &vexo::au::cocoaViewInfo, &blankGui};
+                                        &vexo::au::cocoaViewInfo, &FakeGuiFactory::make};
 
 // A unit's view from the factory, in a window of the panel's size.
 struct ShownView {
@@ -58,6 +51,7 @@ BENCHMARK(BM_DrawFrame);
 
 void BM_IdleTimerCall(benchmark::State& state) {
     standin::TestClock clock;
+    FakeGuiFactory::onMake = [](FakeGui& gui) { gui.logTicks = false; };
     auto* pool = new NSAutoreleasePool();
     {
         ShownView shown(&kBlankLayer);

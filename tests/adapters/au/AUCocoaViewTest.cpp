@@ -56,14 +56,14 @@ TEST_F(AUViewTest, AUnitWithoutThePrivatePropertiesGetsNoView) {
     AudioUnit gone = closed.get();
     closed.dispose();
     EXPECT_EQ(makeView(gone), nullptr);
-    EXPECT_EQ(ViewGuis::made, 0);
+    EXPECT_EQ(FakeGuiFactory::made, 0);
 }
 
 TEST_F(AUViewTest, TheViewOpensItsEditorOnThePluginAndTakesItsSize) {
     openUnit();
     view = makeView(unit->get());
     ASSERT_NE(view, nullptr);
-    ViewGui* made = ViewGuis::last;
+    FakeGui* made = FakeGuiFactory::last;
     ASSERT_NE(made, nullptr);
     EXPECT_THAT(made->take(), ElementsAre("open", "paint"));
     EXPECT_EQ(made->plugin, Made::last);
@@ -78,7 +78,7 @@ TEST_F(AUViewTest, TheViewOpensItsEditorOnThePluginAndTakesItsSize) {
 }
 
 TEST_F(AUViewTest, AnEditorWithoutABitmapGivesAnEmptyFrame) {
-    ViewGuis::bitmapOk = false;
+    FakeGuiFactory::onMake = [](FakeGui& gui) { gui.bitmapOk = false; };
     openUnit();
     view = makeView(unit->get());
     ASSERT_NE(view, nullptr);
@@ -396,7 +396,7 @@ TEST_F(AUViewTest, AnotherAdaptersDeletionLeavesTheViewWorking) {
     view->wrapperDeleted(other.wrapper());
     other.dispose();
     EXPECT_EQ(view->adapter(), unit->wrapper());
-    EXPECT_TRUE(ViewGuis::lastAlive);
+    EXPECT_TRUE(FakeGuiFactory::lastAlive);
     NSEvent down = at(NSEventTypeLeftMouseDown, 101.7, 52.9);
     view->mouseDown(&down);
     EXPECT_THAT(editor->take(), ElementsAre("mouseDown 100 50 1"));
@@ -411,8 +411,8 @@ TEST_F(AUViewTest, ItsAdaptersDeletionClosesTheEditorBeforeThePluginGoes) {
     editor->os->setCursorImage(reinterpret_cast<const char*>(pixels.data()), 4, 4, 0, 0);
     NSCursor::arrowCursor()->set();
     unit->dispose();
-    EXPECT_FALSE(ViewGuis::lastAlive);
-    EXPECT_TRUE(ViewGui::pluginLivedAtDestroy);
+    EXPECT_FALSE(FakeGuiFactory::lastAlive);
+    EXPECT_TRUE(OutlivingFake::editorGoneFirst);
     EXPECT_EQ(view->adapter(), nullptr);
     EXPECT_EQ(view->editor(), nullptr);
     EXPECT_EQ(view->timer(), nullptr);
@@ -427,7 +427,7 @@ TEST_F(AUViewTest, ItsAdaptersDeletionClosesTheEditorBeforeThePluginGoes) {
     host->parent->addSubview(view);  // entering a window again starts no timer
     EXPECT_EQ(view->timer(), nullptr);
     closeView();  // deallocates: the sanitizer build catches any touch of what is gone
-    EXPECT_EQ(ViewGuis::made, 1);
+    EXPECT_EQ(FakeGuiFactory::made, 1);
 }
 
 // Every open view of the adapter is cut off, in order; the views of other units are not.

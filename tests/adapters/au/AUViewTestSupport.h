@@ -1,5 +1,5 @@
-// What the Audio Unit view tests share: recording editors made by the view layer, the view layer
-// with them, and a unit with its view in a host window.
+// What the Audio Unit view tests share: the view layer with recording editors, a fake plug-in that
+// checks it outlives its editor, and a unit with its view in a host window.
 #pragma once
 
 #include <memory>
@@ -13,55 +13,18 @@
 
 namespace vexo::testing {
 
-// A recording editor that, when destroyed, reads its plug-in (as the real editor's release
-// hooks may) and notes whether the plug-in still lived then.
-class ViewGui : public FakeGui {
+// A fake plug-in that notes, when it goes, whether the last editor made had gone before it.
+class OutlivingFake : public FakePlugin {
 public:
-    ViewGui() : pluginsGoneAtMaking(FakePlugin::destroyedCount()) {}
-    void destroy() override {
-        pluginLivedAtDestroy = FakePlugin::destroyedCount() == pluginsGoneAtMaking;
-        if (plugin != nullptr) (void)plugin->getParameterCount();
-        FakeGui::destroy();
-    }
-    static inline bool pluginLivedAtDestroy = false;
-
-private:
-    int pluginsGoneAtMaking;
-};
-
-// The editors the test view layer makes: their bitmap and the last one made.
-struct ViewGuis {
-    static inline int width = 478;
-    static inline int height = 235;
-    static inline bool bitmapOk = true;
-    static inline int made = 0;
-    static inline ViewGui* last = nullptr;
-    static inline bool lastAlive = false;
-    static PluginGuiInterface* make() {
-        auto* gui = new ViewGui();
-        gui->setBlankBitmap(width, height);
-        gui->bitmapOk = bitmapOk;
-        gui->alive = &lastAlive;
-        lastAlive = true;
-        last = gui;
-        ++made;
-        return gui;
-    }
-    static void reset() {
-        width = 478;
-        height = 235;
-        bitmapOk = true;
-        made = 0;
-        last = nullptr;
-        lastAlive = false;
-        ViewGui::pluginLivedAtDestroy = false;
-    }
+    using FakePlugin::FakePlugin;
+    ~OutlivingFake() override { editorGoneFirst = !FakeGuiFactory::lastAlive; }
+    static inline bool editorGoneFirst = false;
 };
 
 // The Cocoa view layer with recording editors.
 inline const au::AUViewLayer& testViewLayer() {
     static const au::AUViewLayer layer{&au::viewsAdapterCreated, &au::viewsAdapterDestroyed,
-                                       &au::cocoaViewInfo, &ViewGuis::make};
+                                       &au::cocoaViewInfo, &FakeGuiFactory::make};
     return layer;
 }
 
@@ -75,12 +38,13 @@ inline std::string utf8(CFStringRef text) {
 // view is made through the factory as a host makes it, retained by the test and shown.
 class AUViewTest : public ViewTest {
 protected:
-    using Made = Fakes<>;
+    using Made = Fakes<OutlivingFake>;
 
     void SetUp() override {
         ViewTest::SetUp();
-        ViewGuis::reset();
+        FakeGuiFactory::reset();
         Made::reset();
+        OutlivingFake::editorGoneFirst = false;
         host = std::make_unique<HostWindow>(640, 400);
     }
     void TearDown() override {
@@ -108,7 +72,7 @@ protected:
         view = makeView(unit->get());
         ASSERT_NE(view, nullptr);
         host->parent->addSubview(view);
-        editor = ViewGuis::last;
+        editor = FakeGuiFactory::last;
         ASSERT_NE(editor, nullptr);
         editor->take();
         host->parent->take();
@@ -126,7 +90,7 @@ protected:
     std::unique_ptr<HostWindow> host;
     std::unique_ptr<AdapterUnit> unit;
     VexoLimiterCocoaView* view = nullptr;
-    ViewGui* editor = nullptr;  // the view's
+    FakeGui* editor = nullptr;  // the view's
 };
 
 }  // namespace vexo::testing
