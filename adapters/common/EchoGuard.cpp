@@ -3,6 +3,6 @@
 
 namespace vexo::adapters {
 
-thread_local const EchoGuard* EchoGuard::top = nullptr;
+__attribute__((tls_model("initial-exec"))) thread_local const EchoGuard* EchoGuard::top = nullptr;
 
 }  // namespace vexo::adapters

@@ -24,7 +24,11 @@ public:
 private:
     const void* owner;
     const EchoGuard* previous;
-    static thread_local const EchoGuard* top;
+    // Initial-exec: in a module loaded with dlopen the default model has glibc allocate the
+    // variable with malloc on a thread's first touch, which is the audio thread's first host
+    // automation. This model places it in the static TLS that glibc keeps spare for such
+    // modules, so every access is a plain load, on any thread.
+    __attribute__((tls_model("initial-exec"))) static thread_local const EchoGuard* top;
 };
 
 }  // namespace vexo::adapters
