@@ -4,6 +4,7 @@
 
 #include "AUWrapper.h"
 #include "audiounit/PropertyData.h"
+#include "common/EchoGuard.h"
 #include "common/HostParameters.h"
 #include "corefoundation/CFData.h"
 #include "corefoundation/CFHolder.h"
@@ -154,6 +155,9 @@ OSStatus AUWrapper::SetParameter(AudioUnitParameterID inID, AudioUnitScope inSco
                                  UInt32 inBufferOffsetInFrames) {
     if (inScope != kAudioUnitScope_Global)
         return AUMIDIEffectBase::SetParameter(inID, inScope, inElement, inValue, inBufferOffsetInFrames);
+    // The host's own change is not announced back to it, even while the editor holds a gesture
+    // on the parameter: the host's automation would pass for the user's drag.
+    const adapters::EchoGuard guard(this);
     plugin_->setParameter(static_cast<int32_t>(inID), inValue);
     return noErr;
 }
@@ -191,6 +195,8 @@ OSStatus AUWrapper::SaveState(CFPropertyListRef* outData) {
 // A chunk the plug-in refuses, or a "PluginState" that is not data, is reported to the host as a
 // damaged state rather than taken for a loaded one.
 OSStatus AUWrapper::RestoreState(CFPropertyListRef inData) {
+    // The restored values are the host's own, inside an open gesture too.
+    const adapters::EchoGuard guard(this);
     const OSStatus result = AUMIDIEffectBase::RestoreState(inData);
     if (result != noErr) return result;
     const void* value = CFDictionaryGetValue(static_cast<CFDictionaryRef>(inData), CFSTR("PluginState"));

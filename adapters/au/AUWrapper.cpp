@@ -9,6 +9,7 @@
 #include "audiotoolbox/AudioUnitUtilities.h"
 #include "audiotoolbox/ComponentRequest.h"
 #include "audiotoolbox/Processes.h"
+#include "common/EchoGuard.h"
 #include "corefoundation/CFHolder.h"
 #include "corefoundation/CFString.h"
 
@@ -152,10 +153,12 @@ void AUWrapper::editEnded(int32_t index) {
 }
 
 // Only a change inside an open gesture is the editor's: the host's own changes and state loads
-// are not announced back to it.
+// are not announced back to it, and neither are the ones it makes while a gesture is open.
 void AUWrapper::parameterChanged(int32_t index, float) {
     if (index < 0) return;
-    if (index < kMaxGestureIndex && (openGestures_.load(std::memory_order_acquire) & gestureBit(index)) != 0)
+    if (index < kMaxGestureIndex &&
+        (openGestures_.load(std::memory_order_acquire) & gestureBit(index)) != 0 &&
+        !adapters::EchoGuard::active(this))
         sendParameterEvent(kAudioUnitEvent_ParameterValueChange, index);
     editorRefresh_.store(true, std::memory_order_release);
 }

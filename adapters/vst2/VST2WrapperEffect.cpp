@@ -255,10 +255,15 @@ VstInt32 VST2WrapperEffect::getChunk(void** data, bool) {
 }
 
 // A host may pass back the very buffer getChunk handed out: it is released only after the load.
+// The values the load restores are the host's own, so they are not automated back to it (a
+// project load would pass for edits: undo steps, automation written in write or latch mode).
 VstInt32 VST2WrapperEffect::setChunk(void* data, VstInt32 byteSize, bool) {
     std::vector<unsigned char> previous;
     previous.swap(chunkBuffer);
-    if (byteSize > 0 && data != nullptr) plugin->loadState(data, byteSize);
+    if (byteSize > 0 && data != nullptr) {
+        EchoGuard guard(this);
+        plugin->loadState(data, byteSize);
+    }
     return 0;
 }
 

@@ -280,6 +280,9 @@ tresult VST3WrapperEffect::componentSetState(IBStream* stream) {
     StreamSource source(stream);
     if (!source.open()) return kResultFalse;
     bool bypass = isBypassed();
+    // The restored values are the host's own: reported back they would pass for edits (the
+    // project marked modified, undo steps, automation written in write or latch mode).
+    EchoGuard guard(this);
     switch (adapters::readStateFrame(source, *plugin, &bypass)) {
         case adapters::StateResult::Loaded: bypassed.store(bypass); return kResultOk;
         case adapters::StateResult::OutOfMemory: return kOutOfMemory;

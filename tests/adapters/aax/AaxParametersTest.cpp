@@ -188,7 +188,10 @@ TEST(AaxParameters, TheChunkIsTheSavedStateAndComesBack) {
         EXPECT_EQ(other.plugin().getParameter(3 - 1), 0.5f) << id;
         double value = 0.0;
         other.model->GetParameterNormalizedValue("release", &value);
-        EXPECT_EQ(value, 0.5);  // the host hears of it
+        // The host's parameters follow the load (or its next packet would undo it), without a
+        // touch: no edit for the host to write as automation.
+        EXPECT_EQ(value, 0.5);
+        EXPECT_TRUE(other.automation.touches().empty()) << id;
     }
 }
 

@@ -319,6 +319,29 @@ TEST_F(AUProperties, ValueChangesReachTheHostOnlyInsideAGesture) {
     EXPECT_EQ(events.seen.size(), 3u);
 }
 
+// The host's own changes are not announced back even while the editor holds a gesture on the
+// parameter: a restored state or the host's automation would pass for the user's drag.
+TEST_F(AUProperties, HostSetsAndRestoresAreNotAnnouncedInsideAGesture) {
+    AdapterUnit saved;
+    saved.plugin()->setParameter(0, 0.25f);
+    Holder<CFPropertyListRef> info = classInfo(saved);
+
+    AdapterUnit unit;
+    Events events(unit.get());
+    int32_t index = 0;
+    ASSERT_EQ(unit.plugin()->callCallback(CALLBACK_BEGIN_EDIT, "", &index, 4, EXT_READ | EXT_NOTIFY), 1);
+    ASSERT_EQ(unit.set(kAudioUnitProperty_ClassInfo, info.get()), noErr);
+    EXPECT_EQ(unit.plugin()->getParameter(0), 0.25f);
+    ASSERT_EQ(AudioUnitSetParameter(unit.get(), 0, kAudioUnitScope_Global, 0, 0.5f, 0), noErr);
+    EXPECT_EQ(unit.plugin()->getParameter(0), 0.5f);
+    unit.plugin()->setParameter(0, 0.75f);  // the user's drag, which is announced
+    ASSERT_EQ(unit.plugin()->callCallback(CALLBACK_END_EDIT, "", &index, 4, EXT_READ | EXT_NOTIFY), 1);
+    ASSERT_EQ(events.seen.size(), 3u);
+    EXPECT_EQ(events.seen[0].type, kAudioUnitEvent_BeginParameterChangeGesture);
+    EXPECT_EQ(events.seen[1].type, kAudioUnitEvent_ParameterValueChange);
+    EXPECT_EQ(events.seen[2].type, kAudioUnitEvent_EndParameterChangeGesture);
+}
+
 TEST_F(AUProperties, FixedAnswers) {
     AdapterUnit unit;
     EXPECT_EQ(GetComponentVersion(unit.get()), 0x00020000);

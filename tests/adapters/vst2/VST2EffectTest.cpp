@@ -65,6 +65,44 @@ TEST(Vst2Effect, StateLoadsMarkTheEditorForRefresh) {
     EXPECT_TRUE(a.fx->guiDirtyFlag().load());
 }
 
+// The bare chunk as effGetChunk hands it to the host.
+std::vector<uint8_t> chunkOf(const Effect& effect) {
+    void* data = nullptr;
+    const auto size = effect.dispatch(op::GetChunk, 0, 0, &data);
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    return std::vector<uint8_t>(bytes, bytes + size);
+}
+
+// The values a host's chunk restores are its own: automated back they would pass for edits
+// (undo steps, automation written in write or latch mode). A preset the editor loads through
+// its loadState native, which calls the plug-in directly, is automated.
+TEST(Vst2Effect, HostChunkLoadsAreNotAutomatedButEditorLoadsAre) {
+    ScriptedHost host;
+    Adapter saved(vexo::createPluginInstance());
+    saved.effect->setParameter(saved.effect.get(), 0, 0.25f);
+    saved.effect->setParameter(saved.effect.get(), 2, 0.75f);
+    std::vector<uint8_t> chunk = chunkOf(saved.effect);
+
+    Adapter project(vexo::createPluginInstance());
+    project.fx->guiDirtyFlag() = false;
+    host.clear();
+    project.effect.dispatch(op::SetChunk, 0, static_cast<VstIntPtr>(chunk.size()), chunk.data());
+    EXPECT_EQ(project.effect.parameter(0), 0.25f);
+    EXPECT_EQ(project.effect.parameter(2), 0.75f);
+    EXPECT_EQ(host.count(master::Automate), 0);
+    EXPECT_TRUE(project.fx->guiDirtyFlag().load());  // the editor still follows
+
+    Adapter editor(vexo::createPluginInstance());
+    host.clear();
+    ASSERT_TRUE(editor.plugin->loadState(chunk.data(), static_cast<int32_t>(chunk.size())));
+    const auto automate = host.callsOf(master::Automate);
+    ASSERT_EQ(automate.size(), 2u);
+    EXPECT_EQ(automate[0].index, 0);
+    EXPECT_EQ(automate[0].opt, 0.25f);
+    EXPECT_EQ(automate[1].index, 2);
+    EXPECT_EQ(automate[1].opt, 0.75f);
+}
+
 TEST(Vst2Effect, MidiAndSysExReachThePlugin) {
     ScriptedHost host;
     FakeConfig config;

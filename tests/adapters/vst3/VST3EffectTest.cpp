@@ -774,6 +774,38 @@ TEST(Vst3State, FailedWritesAreReported) {
     EXPECT_EQ(h.comp->getState(&stream), kResultFalse);
 }
 
+// The values a host's state load restores are its own: reported back they would pass for edits
+// (the project marked modified, undo steps, automation written). A preset the editor loads
+// through its loadState native, which calls the plug-in directly, is reported.
+TEST(Vst3State, HostLoadsAreNotReportedBackButEditorLoadsAre) {
+    Host saved(FakeConfig{}, "TestHost", vexo::createPluginInstance);
+    saved.ctrl->setParamNormalized(0, 0.25);
+    saved.ctrl->setParamNormalized(2, 0.75);
+    MemoryStream stream;
+    ASSERT_EQ(saved.comp->getState(&stream), kResultOk);
+    void* chunk = nullptr;
+    const int32_t size = saved.fx->getPlugin()->saveState(&chunk);
+    ASSERT_GT(size, 0);
+    const std::vector<uint8_t> preset(static_cast<uint8_t*>(chunk), static_cast<uint8_t*>(chunk) + size);
+    saved.fx->getPlugin()->freeBuffer(chunk);
+
+    Host project(FakeConfig{}, "TestHost", vexo::createPluginInstance);
+    ASSERT_EQ(project.start(), kResultOk);
+    project.handler.take();
+    project.fx->guiDirtyFlag() = false;
+    stream.rewind();
+    ASSERT_EQ(project.comp->setState(&stream), kResultOk);
+    EXPECT_FLOAT_EQ(static_cast<float>(project.ctrl->getParamNormalized(0)), 0.25f);
+    EXPECT_FLOAT_EQ(static_cast<float>(project.ctrl->getParamNormalized(2)), 0.75f);
+    EXPECT_EQ(project.handler.take(), std::vector<HandlerCall>{});
+    EXPECT_TRUE(project.fx->guiDirtyFlag().load());  // the editor still follows
+
+    Host editor(FakeConfig{}, "TestHost", vexo::createPluginInstance);
+    editor.handler.take();
+    ASSERT_TRUE(editor.fx->getPlugin()->loadState(preset.data(), size));
+    EXPECT_EQ(editor.handler.take(), (std::vector<HandlerCall>{{"perform", 0, 0.25}, {"perform", 2, 0.75}}));
+}
+
 // ---- bus arrangements over the limiter --------------------------------------------------
 
 std::vector<std::vector<uint8_t>> busRecords(IComponent* comp) {
