@@ -155,10 +155,12 @@ OSStatus AUWrapper::SetParameter(AudioUnitParameterID inID, AudioUnitScope inSco
                                  UInt32 inBufferOffsetInFrames) {
     if (inScope != kAudioUnitScope_Global)
         return AUMIDIEffectBase::SetParameter(inID, inScope, inElement, inValue, inBufferOffsetInFrames);
+    float normalized = 0.0f;
+    if (!adapters::normalizedFromHost(inValue, &normalized)) return noErr;
     // The host's own change is not announced back to it, even while the editor holds a gesture
     // on the parameter: the host's automation would pass for the user's drag.
     const adapters::EchoGuard guard(this);
-    plugin_->setParameter(static_cast<int32_t>(inID), inValue);
+    plugin_->setParameter(static_cast<int32_t>(inID), normalized);
     return noErr;
 }
 

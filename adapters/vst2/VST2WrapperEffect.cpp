@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/EchoGuard.h"
+#include "common/HostParameters.h"
 #include "vexo/ProductIdentity.h"
 #include "vst2/AEffEditor.h"
 #include "vst2/Strings.h"
@@ -195,9 +196,10 @@ void VST2WrapperEffect::stateLoaded() { guiDirty.store(true, std::memory_order_r
 // ---- parameters and programs -------------------------------------------------------------------
 
 void VST2WrapperEffect::setParameter(VstInt32 index, float value) {
-    if (!validParameter(index)) return;
+    float normalized = 0.0f;
+    if (!validParameter(index) || !adapters::normalizedFromHost(value, &normalized)) return;
     EchoGuard guard(this);
-    plugin->setParameter(index, value);
+    plugin->setParameter(index, normalized);
 }
 
 float VST2WrapperEffect::getParameter(VstInt32 index) {

@@ -5,6 +5,7 @@
 
 #include "VST3WrapperEffect.h"
 #include "common/EchoGuard.h"
+#include "common/HostParameters.h"
 
 namespace vexo::vst3 {
 
@@ -92,14 +93,15 @@ void VST3WrapperEffect::applyParameterChanges(IParameterChanges* changes) {
             // Only the last point of a block counts.
             int32 offset = 0;
             ParamValue value = 0.0;
-            if (points <= 0 || queue->getPoint(points - 1, &offset, &value) != kResultOk || std::isnan(value))
+            float normalized = 0.0f;
+            if (points <= 0 || queue->getPoint(points - 1, &offset, &value) != kResultOk ||
+                !adapters::normalizedFromHost(value, &normalized))
                 continue;
             if (id == bypassParamId) {
                 bypassed.store(value > 0.0, std::memory_order_relaxed);
             } else {
                 EchoGuard guard(this);
-                plugin->setParameter(static_cast<int32_t>(id),
-                                     static_cast<float>(std::clamp(value, 0.0, 1.0)));
+                plugin->setParameter(static_cast<int32_t>(id), normalized);
             }
         } else if (isControllerParameter(id)) {
             applyControllerQueue(queue, id - static_cast<ParamID>(parameterCount));

@@ -361,14 +361,15 @@ ParamValue VST3WrapperEffect::getParamNormalized(ParamID id) {
 
 tresult VST3WrapperEffect::setParamNormalized(ParamID id, ParamValue value) {
     if (plugin == nullptr) return kNotInitialized;
-    if (std::isnan(value)) return kInvalidArgument;
+    float normalized = 0.0f;
+    if (!adapters::normalizedFromHost(value, &normalized)) return kInvalidArgument;
     if (id == bypassParamId) {
         bypassed.store(value > 0.0);
         return kResultOk;
     }
     if (!isPluginParameter(id)) return kResultFalse;
     EchoGuard guard(this);
-    plugin->setParameter(static_cast<int32_t>(id), static_cast<float>(std::clamp(value, 0.0, 1.0)));
+    plugin->setParameter(static_cast<int32_t>(id), normalized);
     return kResultOk;
 }
 

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "AUTestUnit.h"
@@ -340,6 +341,45 @@ TEST_F(AUProperties, HostSetsAndRestoresAreNotAnnouncedInsideAGesture) {
     EXPECT_EQ(events.seen[0].type, kAudioUnitEvent_BeginParameterChangeGesture);
     EXPECT_EQ(events.seen[1].type, kAudioUnitEvent_ParameterValueChange);
     EXPECT_EQ(events.seen[2].type, kAudioUnitEvent_EndParameterChangeGesture);
+}
+
+// A host value outside 0..1 is taken as the nearer end and NaN not at all, as the VST3 adapter
+// takes them, so the value, the sound and what a saved state restores all agree.
+TEST_F(AUProperties, OutOfRangeHostValuesSoundAndRestoreAlike) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        AudioUnitParameterID id;  // 0 Threshold and 1 Ceiling (decibel law), 2 Release (time)
+        float value, expected;
+    } cases[] = {{0, -0.5f, 0.0f}, {0, 1.5f, 1.0f},  {1, -0.5f, 0.0f}, {1, -inf, 0.0f},
+                 {2, 1.5f, 1.0f},  {2, -0.5f, 0.0f}, {0, nan, 0.4f}};
+    constexpr UInt32 kFrames = 512;
+    for (const Case& c : cases) {
+        AdapterUnit set;
+        ASSERT_EQ(AudioUnitSetParameter(set.get(), c.id, kAudioUnitScope_Global, 0, 0.4f, 0), noErr);
+        ASSERT_EQ(AudioUnitSetParameter(set.get(), c.id, kAudioUnitScope_Global, 0, c.value, 0), noErr);
+        AudioUnitParameterValue value = -1.0f;
+        ASSERT_EQ(AudioUnitGetParameter(set.get(), c.id, kAudioUnitScope_Global, 0, &value), noErr);
+        EXPECT_EQ(value, c.expected) << c.id << ": " << c.value;
+        Holder<CFPropertyListRef> info = classInfo(set);
+        AdapterUnit restored;
+        ASSERT_EQ(restored.set(kAudioUnitProperty_ClassInfo, info.get()), noErr);
+        EXPECT_FLOAT_EQ(restored.plugin()->getParameter(static_cast<int32_t>(c.id)), value);
+
+        // A loud signal, far above any threshold, through both.
+        Source loudSet, loudRestored;
+        std::vector<float> loud(kFrames);
+        for (UInt32 i = 0; i < kFrames; ++i) loud[i] = 3.0f * std::sin(0.05f * static_cast<float>(i));
+        loudSet.channels = loudRestored.channels = {loud, loud};
+        ASSERT_EQ(set.start(loudSet), noErr);
+        ASSERT_EQ(restored.start(loudRestored), noErr);
+        OutputList outSet(2, kFrames), outRestored(2, kFrames);
+        ASSERT_EQ(set.render(outSet, kFrames, 0), noErr);
+        ASSERT_EQ(restored.render(outRestored, kFrames, 0), noErr);
+        for (UInt32 ch = 0; ch < 2; ++ch)
+            EXPECT_EQ(std::memcmp(outSet.channel(ch), outRestored.channel(ch), kFrames * sizeof(float)), 0)
+                << c.id << ": " << c.value;
+    }
 }
 
 TEST_F(AUProperties, FixedAnswers) {

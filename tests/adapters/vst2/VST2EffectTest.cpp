@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -101,6 +102,36 @@ TEST(Vst2Effect, HostChunkLoadsAreNotAutomatedButEditorLoadsAre) {
     EXPECT_EQ(automate[0].opt, 0.25f);
     EXPECT_EQ(automate[1].index, 2);
     EXPECT_EQ(automate[1].opt, 0.75f);
+}
+
+// A host value outside 0..1 is taken as the nearer end and NaN not at all, as the VST3 adapter
+// takes them, so the value, the sound and what a saved chunk restores all agree.
+TEST(Vst2Effect, OutOfRangeHostValuesSoundAndReloadAlike) {
+    ScriptedHost host;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        VstInt32 index;  // 0 Threshold and 1 Ceiling (decibel law), 2 Release (time)
+        float value, expected;
+    } cases[] = {{0, -0.5f, 0.0f}, {0, 1.5f, 1.0f},  {1, -0.5f, 0.0f}, {1, 2.0f, 1.0f},
+                 {2, 1.5f, 1.0f},  {2, -0.5f, 0.0f}, {0, nan, 0.4f}};
+    for (const Case& c : cases) {
+        Adapter set(vexo::createPluginInstance());
+        set.effect->setParameter(set.effect.get(), c.index, 0.4f);
+        set.effect->setParameter(set.effect.get(), c.index, c.value);
+        EXPECT_EQ(set.effect.parameter(c.index), c.expected) << c.index << ": " << c.value;
+        std::vector<uint8_t> chunk = chunkOf(set.effect);
+        Adapter reloaded(vexo::createPluginInstance());
+        reloaded.effect.dispatch(op::SetChunk, 0, static_cast<VstIntPtr>(chunk.size()), chunk.data());
+        EXPECT_FLOAT_EQ(reloaded.effect.parameter(c.index), set.effect.parameter(c.index));
+
+        // A loud signal, far above any threshold, through both.
+        Channels in = testSignal(2, 2048, 3.0f), outSet(2, std::vector<float>(2048)), outReloaded = outSet;
+        set.effect.start();
+        reloaded.effect.start();
+        set.effect.replacing(in, outSet, 2048);
+        reloaded.effect.replacing(in, outReloaded, 2048);
+        EXPECT_EQ(outSet, outReloaded) << c.index << ": " << c.value;
+    }
 }
 
 TEST(Vst2Effect, MidiAndSysExReachThePlugin) {
