@@ -21,7 +21,7 @@ namespace {
 
 // What getParameterText and the "vendor" extension may write, terminator included.
 constexpr std::size_t kTextSize = 256;
-// The Part's own limits: parameter names get 12 characters, not the format's 8.
+// Hosts show 12 characters of a parameter name, not the format's 8.
 constexpr std::size_t kParameterNameChars = 12;
 constexpr std::size_t kParameterDisplayChars = 8;
 constexpr std::size_t kHostNameChars = 127;

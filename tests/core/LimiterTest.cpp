@@ -1,4 +1,4 @@
-// The limiter's specified examples, bit for bit, across block splits, strides, in place, mono and stereo.
+// The limiter's reference examples, bit for bit, across block splits, strides, in place, mono and stereo.
 #include <gtest/gtest.h>
 
 #include <cmath>
