@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "bundle/BundleLayout.h"
 #include "corefoundation/CFHolder.h"
 #include "corefoundation/CFPropertyList.h"
 
@@ -129,7 +130,7 @@ std::unique_ptr<AUBundle> AUBundle::open(const std::string& path, std::string* e
 
     std::unique_ptr<AUBundle> bundle(new AUBundle);
     bundle->name_ = stringValue(component, "name");
-    const std::string module = path + "/Contents/x86_64-linux/" + executable + ".so";
+    const std::string module = vexo::bundle::binaryPath(path, executable);
     bundle->module_ = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (bundle->module_ == nullptr) {
         const char* why = dlerror();

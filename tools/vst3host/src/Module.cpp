@@ -2,10 +2,10 @@
 #include "vst3host/Module.h"
 
 #include <dlfcn.h>
-#include <sys/utsname.h>
 
 #include <cstring>
 
+#include "bundle/BundleLayout.h"
 #include "vst3/Strings.h"
 
 namespace vexo::vst3host {
@@ -14,13 +14,7 @@ using namespace Steinberg;
 using namespace Steinberg::Vst;
 
 std::string libraryPathForBundle(const std::string& bundlePath) {
-    std::string bundle = bundlePath;
-    while (bundle.size() > 1 && bundle.back() == '/') bundle.pop_back();
-    std::string stem = bundle.substr(bundle.find_last_of('/') + 1);
-    if (stem.size() > 5 && stem.compare(stem.size() - 5, 5, ".vst3") == 0) stem.resize(stem.size() - 5);
-    utsname machine{};
-    std::string arch = uname(&machine) == 0 ? machine.machine : "x86_64";
-    return bundle + "/Contents/" + arch + "-linux/" + stem + ".so";
+    return bundle::binaryPath(bundlePath, bundle::bundleStem(bundlePath, ".vst3"));
 }
 
 std::unique_ptr<Module> Module::open(const std::string& bundlePath, std::string* error) {

@@ -2,20 +2,13 @@
 #include "aaxhost/Module.h"
 
 #include <dlfcn.h>
-#include <sys/utsname.h>
+
+#include "bundle/BundleLayout.h"
 
 namespace aaxhost {
 
 std::string libraryPathForBundle(const std::string& bundlePath) {
-    std::string bundle = bundlePath;
-    while (bundle.size() > 1 && bundle.back() == '/') bundle.pop_back();
-    const std::size_t slash = bundle.find_last_of('/');
-    std::string name = slash == std::string::npos ? bundle : bundle.substr(slash + 1);
-    const std::size_t dot = name.find_last_of('.');
-    if (dot != std::string::npos && dot > 0) name.resize(dot);
-    struct utsname machine {};
-    const std::string arch = uname(&machine) == 0 ? machine.machine : "x86_64";
-    return bundle + "/Contents/" + arch + "-linux/" + name + ".so";
+    return vexo::bundle::binaryPath(bundlePath, vexo::bundle::bundleStem(bundlePath));
 }
 
 std::unique_ptr<Module> Module::open(const std::string& bundlePath, std::string* error) {
