@@ -13,11 +13,6 @@
 #include "ScriptCall.h"
 #include "sqclocale.h"
 #include "sqstdaux.h"
-#include "sqstdblob.h"
-#include "sqstdio.h"
-#include "sqstdmath.h"
-#include "sqstdstring.h"
-#include "sqstdsystem.h"
 #include "vexo/CairoBinding.h"
 #include "vexo/GuiScriptImage.h"
 #include "vexo/OSInterface.h"
@@ -26,6 +21,7 @@
 #include "vexo/PluginScriptFunctions.h"
 #include "vexo/ScriptHost.h"
 #include "vexo/ScriptLoader.h"
+#include "vexo/StandardLibraries.h"
 
 namespace vexo {
 namespace {
@@ -100,11 +96,7 @@ void AudioPluginEditor::initScript() {
     sq_setprintfunc(vm, scriptPrint);
     // The root table stays at the bottom of the stack for the VM's life.
     sq_pushroottable(vm);
-    sqstd_register_bloblib(vm);
-    sqstd_register_iolib(vm);
-    sqstd_register_systemlib(vm);
-    sqstd_register_mathlib(vm);
-    sqstd_register_stringlib(vm);
+    vexo::registerStandardLibraries(vm);
     registerCairoBinding(vm);
     sq_setforeignptr(vm, this);  // how natives find this editor, its plug-in and its window
     registerEditorNatives(vm);

@@ -6,13 +6,9 @@
 #include <cstring>
 
 #include "PresetTestSupport.h"
-#include "sqstdblob.h"
-#include "sqstdio.h"
-#include "sqstdmath.h"
-#include "sqstdstring.h"
-#include "sqstdsystem.h"
 #include "vexo/CairoBinding.h"
 #include "vexo/PluginPresets.h"
+#include "vexo/StandardLibraries.h"
 
 namespace {
 
@@ -24,11 +20,7 @@ protected:
         PresetFolderTest::SetUp();
         vm = sq_open(1024);
         sq_pushroottable(vm);
-        sqstd_register_bloblib(vm);
-        sqstd_register_iolib(vm);
-        sqstd_register_systemlib(vm);
-        sqstd_register_mathlib(vm);
-        sqstd_register_stringlib(vm);
+        vexo::registerStandardLibraries(vm);
         registerCairoBinding(vm);
         sq_pop(vm, 1);
         const SQInteger top = sq_gettop(vm);

@@ -8,12 +8,8 @@
 #include <iterator>
 
 #include "sqstdaux.h"
-#include "sqstdblob.h"
-#include "sqstdio.h"
-#include "sqstdmath.h"
-#include "sqstdstring.h"
-#include "sqstdsystem.h"
 #include "vexo/CairoBinding.h"
+#include "vexo/StandardLibraries.h"
 
 namespace toolkittest {
 
@@ -37,11 +33,7 @@ ToolkitVm::ToolkitVm() : v_(sq_open(1024)) {
     sq_setforeignptr(v_, new std::string);
     sq_setprintfunc(v_, capture);
     sq_pushroottable(v_);
-    sqstd_register_bloblib(v_);
-    sqstd_register_iolib(v_);
-    sqstd_register_systemlib(v_);
-    sqstd_register_mathlib(v_);
-    sqstd_register_stringlib(v_);
+    vexo::registerStandardLibraries(v_);
     registerCairoBinding(v_);
     sq_pop(v_, 1);
     sqstd_seterrorhandlers(v_);

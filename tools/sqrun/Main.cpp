@@ -9,12 +9,8 @@
 
 #include "sqclocale.h"
 #include "sqstdaux.h"
-#include "sqstdblob.h"
-#include "sqstdio.h"
-#include "sqstdsystem.h"
-#include "sqstdmath.h"
-#include "sqstdstring.h"
 #include "squirrel.h"
+#include "vexo/StandardLibraries.h"
 
 namespace {
 
@@ -67,11 +63,7 @@ SQInteger WriteFile(SQUserPointer up, SQUserPointer src, SQInteger size) {
 
 void RegisterLibs(HSQUIRRELVM v) {
     sq_pushroottable(v);
-    sqstd_register_bloblib(v);
-    sqstd_register_iolib(v);
-    sqstd_register_systemlib(v);
-    sqstd_register_mathlib(v);
-    sqstd_register_stringlib(v);
+    vexo::registerStandardLibraries(v);
     sq_pop(v, 1);
 }
 

@@ -13,11 +13,7 @@
 
 #include "squirrel.h"
 #include "sqstdaux.h"
-#include "sqstdblob.h"
-#include "sqstdio.h"
-#include "sqstdmath.h"
-#include "sqstdstring.h"
-#include "sqstdsystem.h"
+#include "vexo/StandardLibraries.h"
 
 namespace streamtest {
 
@@ -53,11 +49,7 @@ struct Vm {
         sq_setprintfunc(v, capture_print);
         if (libs) {
             sq_pushroottable(v);
-            sqstd_register_bloblib(v);
-            sqstd_register_iolib(v);
-            sqstd_register_systemlib(v);
-            sqstd_register_mathlib(v);
-            sqstd_register_stringlib(v);
+            vexo::registerStandardLibraries(v);
             sq_pop(v, 1);
             sqstd_seterrorhandlers(v);
         }

@@ -15,11 +15,8 @@
 
 #include "squirrel.h"
 #include "sqstdaux.h"
-#include "sqstdblob.h"
 #include "sqstdio.h"
-#include "sqstdmath.h"
-#include "sqstdstring.h"
-#include "sqstdsystem.h"
+#include "vexo/StandardLibraries.h"
 
 namespace fs = std::filesystem;
 
@@ -71,11 +68,7 @@ TEST_P(StdlibScript, PrintsExpectedOutput) {
     HSQUIRRELVM v = sq_open(1024);
     sq_setprintfunc(v, capture_print);
     sq_pushroottable(v);
-    sqstd_register_bloblib(v);
-    sqstd_register_iolib(v);
-    sqstd_register_systemlib(v);
-    sqstd_register_mathlib(v);
-    sqstd_register_stringlib(v);
+    vexo::registerStandardLibraries(v);
     sq_pushstring(v, "TMPDIR", -1);
     std::string t = tmp.string() + "/";
     sq_pushstring(v, t.c_str(), -1);
@@ -126,6 +119,23 @@ TEST(FileWrappers, RefuseNullHandlesBadSizesAndOrigins) {
     EXPECT_EQ(sqstd_fflush(nullptr), -1);
     EXPECT_EQ(sqstd_fclose(nullptr), -1);
     fs::remove(p);
+}
+
+// The one call the editor, the tools and the tests make: all five libraries in the table on top,
+// which stays on top (the editor keeps its root table at the bottom of the stack).
+TEST(StandardLibraries, RegisterIntoTheTableOnTopAndKeepTheStack) {
+    HSQUIRRELVM v = sq_open(1024);
+    sq_newtable(v);
+    const SQInteger top = sq_gettop(v);
+    EXPECT_TRUE(SQ_SUCCEEDED(vexo::registerStandardLibraries(v)));
+    EXPECT_EQ(sq_gettop(v), top);
+    EXPECT_EQ(sq_gettype(v, -1), OT_TABLE);
+    for (const char* name : {"blob", "file", "getenv", "sin", "format"}) {
+        sq_pushstring(v, name, -1);
+        EXPECT_TRUE(SQ_SUCCEEDED(sq_rawget(v, -2))) << name;
+        sq_settop(v, top);
+    }
+    sq_close(v);
 }
 
 }  // namespace
