@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "PresetTestSupport.h"
+#include "ScriptRunner.h"
 #include "vexo/CairoBinding.h"
 #include "vexo/PluginPresets.h"
 #include "vexo/StandardLibraries.h"
@@ -57,33 +58,14 @@ protected:
     // Runs the script; its result as text ("error: ..." on failure). A block result reads as
     // "block:" and its bytes.
     std::string run(const std::string& source) {
-        const SQInteger top = sq_gettop(vm);
-        std::string result;
-        if (SQ_FAILED(sq_compilebuffer(vm, source.c_str(), static_cast<SQInteger>(source.size()), "test",
-                                       SQTrue))) {
-            result = "error: compile";
-        } else {
-            sq_pushroottable(vm);
-            if (SQ_FAILED(sq_call(vm, 1, SQTrue, SQFalse))) {
-                sq_getlasterror(vm);
-                const SQChar* message = "";
-                sq_getstring(vm, -1, &message);
-                result = std::string("error: ") + message;
-            } else if (sq_gettype(vm, -1) == OT_NULL) {
-                result = "null";
-            } else if (sq_gettype(vm, -1) == OT_USERDATA) {
-                const void* block = scriptHandlePointer(vm, -1);
-                const auto* bytes = static_cast<const char*>(block);
-                result = "block:" + std::string(bytes ? bytes : "", bytes ? memoryBlockSize(block) : 0);
-            } else {
-                const SQChar* s = "";
-                sq_tostring(vm, -1);
-                sq_getstring(vm, -1, &s);
-                result = s;
-            }
-        }
-        sq_settop(vm, top);
-        return result;
+        auto block = [](HSQUIRRELVM v, std::string* text) {
+            if (sq_gettype(v, -1) != OT_USERDATA) return false;
+            const void* data = scriptHandlePointer(v, -1);
+            const auto* bytes = static_cast<const char*>(data);
+            *text = "block:" + std::string(bytes ? bytes : "", bytes ? memoryBlockSize(data) : 0);
+            return true;
+        };
+        return vexo::test::ScriptRunner(vm, "test", false, block).run(source);
     }
 
     // The array in `expr` joined with ',' (a script helper, since arrays have no text form).

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "ScriptRunner.h"
 #include "vexo/LimiterPlugin.h"
 #include "vexo/PluginScriptFunctions.h"
 #include "vexo/ScriptHost.h"
@@ -37,33 +38,9 @@ struct VM {
         return type;
     }
 
-    // Compiles and runs source with the root table as `this`; returns the result as text, or
-    // "error: ..." with the engine's message.
-    std::string run(const std::string& source) {
-        const SQInteger top = sq_gettop(vm);
-        std::string result;
-        if (SQ_FAILED(sq_compilebuffer(vm, source.c_str(), static_cast<SQInteger>(source.size()), "test",
-                                       SQFalse))) {
-            result = "error: compile";
-        } else {
-            sq_pushroottable(vm);
-            if (SQ_FAILED(sq_call(vm, 1, SQTrue, SQFalse))) {
-                sq_getlasterror(vm);
-                const SQChar* message = "";
-                sq_getstring(vm, -1, &message);
-                result = std::string("error: ") + message;
-            } else if (sq_gettype(vm, -1) == OT_NULL) {
-                result = "null";
-            } else {
-                const SQChar* text = "";
-                sq_tostring(vm, -1);
-                sq_getstring(vm, -1, &text);
-                result = text;
-            }
-        }
-        sq_settop(vm, top);
-        return result;
-    }
+    // The result of source run with the root table as `this` as text, or "error: ..." with the
+    // engine's message.
+    std::string run(const std::string& source) { return vexo::test::ScriptRunner(vm).run(source); }
 };
 
 // A DSP class that offers no method, so the editor falls back to the extension call.

@@ -54,18 +54,7 @@ std::string ToolkitVm::takeOutput() {
 
 bool ToolkitVm::run(const std::string& source, std::string* error) {
     const SQInteger top = sq_gettop(v_);
-    bool ok = SQ_SUCCEEDED(
-        sq_compilebuffer(v_, source.data(), static_cast<SQInteger>(source.size()), "test", SQTrue));
-    if (ok) {
-        sq_pushroottable(v_);
-        ok = SQ_SUCCEEDED(sq_call(v_, 1, SQFalse, SQTrue));
-    }
-    if (!ok && error != nullptr) {
-        sq_getlasterror(v_);
-        const SQChar* message = "(not a string)";
-        sq_getstring(v_, -1, &message);
-        *error = message;
-    }
+    const bool ok = runner().push(source, error);
     sq_settop(v_, top);
     return ok;
 }
@@ -77,18 +66,11 @@ bool ToolkitVm::runFile(const std::string& relativePath) {
 }
 
 bool ToolkitVm::evaluate(const std::string& expression) {
-    const std::string source = "return " + expression + ";";
-    if (SQ_FAILED(
-            sq_compilebuffer(v_, source.data(), static_cast<SQInteger>(source.size()), "test", SQTrue))) {
-        return false;
-    }
-    sq_pushroottable(v_);
-    if (SQ_FAILED(sq_call(v_, 1, SQTrue, SQTrue))) {
-        sq_pop(v_, 1);
-        return false;
-    }
-    return true;
+    return runner().push("return " + expression + ";");
 }
+
+// Errors go to the VM's handlers too, so that takeOutput() holds their reports.
+vexo::test::ScriptRunner ToolkitVm::runner() const { return vexo::test::ScriptRunner(v_, "test", true); }
 
 double ToolkitVm::number(const std::string& expression) {
     const SQInteger top = sq_gettop(v_);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ScriptRunner.h"
 #include "squirrel.h"
 
 namespace toolkittest {
@@ -35,7 +36,9 @@ public:
     void setBytes(const char* name, const std::vector<unsigned char>& bytes);
 
 private:
+    // Leaves the expression's value on top; false (the stack as it was) when it fails.
     bool evaluate(const std::string& expression);
+    vexo::test::ScriptRunner runner() const;
     HSQUIRRELVM v_;
 };
 

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "BindingInternal.h"
+#include "ScriptRunner.h"
 #include "vexo/CairoBinding.h"
 #include "vexo/FontStore.h"
 
@@ -72,22 +73,7 @@ protected:
     bool run(const std::string& body) {
         error.clear();
         sq_settop(v, 0);
-        if (SQ_FAILED(sq_compilebuffer(v, body.c_str(), SQInteger(body.size()), "test", SQFalse))) {
-            sq_getlasterror(v);
-            const SQChar* e = "compile error";
-            sq_getstring(v, -1, &e);
-            error = e;
-            return false;
-        }
-        sq_pushroottable(v);
-        if (SQ_FAILED(sq_call(v, 1, SQTrue, SQFalse))) {
-            sq_getlasterror(v);
-            const SQChar* e = "?";
-            if (SQ_FAILED(sq_getstring(v, -1, &e))) e = "(no message)";
-            error = e;
-            return false;
-        }
-        return true;
+        return vexo::test::ScriptRunner(v).push(body, &error);
     }
 
     SQInteger integer(const std::string& expr) {

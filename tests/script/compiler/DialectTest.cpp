@@ -9,6 +9,7 @@
 #include <string>
 
 #include "CompilerFixture.h"
+#include "ScriptRunner.h"
 #include "sqclocale.h"
 #include "sqobject.h"
 #include "sqstdio.h"
@@ -98,20 +99,9 @@ TEST_F(CompilerTest, VarDeclaresLocalsAndLocalIsAName) {
     EXPECT_EQ(SqDumpInstructions(q.f), "GETK 1 0 0 0\nRETURN 1 1 0 0\nRETURN 255 0 0 0\n");
 }
 
-// Runs source text as a main chunk and returns its result as text ("<error>" on failure).
+// Runs source text as a main chunk and returns its result as text ("error: ..." on failure).
 std::string RunToString(HSQUIRRELVM v, const std::string& src) {
-    SQInteger top = sq_gettop(v);
-    std::string out = "<error>";
-    if (SQ_SUCCEEDED(sq_compilebuffer(v, src.c_str(), (SQInteger)src.size(), "run.nut", SQTrue))) {
-        sq_pushroottable(v);
-        if (SQ_SUCCEEDED(sq_call(v, 1, SQTrue, SQTrue))) {
-            sq_tostring(v, -1);
-            const SQChar* s = nullptr;
-            if (SQ_SUCCEEDED(sq_getstring(v, -1, &s)) && s) out = s;
-        }
-    }
-    sq_settop(v, top);
-    return out;
+    return vexo::test::ScriptRunner(v, "run.nut", true).run(src);
 }
 
 TEST_F(CompilerTest, ColonEqualsCreatesSlotsAndLessMinusCompares) {
@@ -208,9 +198,8 @@ TEST_F(Embed, SameExpressionYieldsTheSameObjectAtRunTime) {
     std::string e = "embed \"" + Path("three.bin") + "\"";
     std::string src =
         "function f() { return " + e + " }\nreturn [f() == f(), " + e + " == " + e + ", typeof f()]";
-    ASSERT_TRUE(SQ_SUCCEEDED(sq_compilebuffer(vm_, src.c_str(), (SQInteger)src.size(), "embed.nut", SQTrue)));
-    sq_pushroottable(vm_);
-    ASSERT_TRUE(SQ_SUCCEEDED(sq_call(vm_, 1, SQTrue, SQTrue)));
+    std::string error;
+    ASSERT_TRUE(vexo::test::ScriptRunner(vm_, "embed.nut", true).push(src, &error)) << error;
     SQBool same = SQFalse, distinct = SQTrue;
     const SQChar* tname = nullptr;
     sq_pushinteger(vm_, 0);
@@ -270,15 +259,9 @@ TEST_F(CompilerTest, NumbersIgnoreADecimalCommaProcessLocale) {
               "LOADFLOAT 1 1074790400 0 0 ; 2.25\nRETURN 1 1 0 0\nRETURN 255 0 0 0\n");
 
     const char* src = "var f = 1.5; return f.tostring() + \"|\" + (\"2.25\".tofloat() == 2.25)";
-    bool ran = SQ_SUCCEEDED(sq_compilebuffer(vm_, src, (SQInteger)std::strlen(src), "locale.nut", SQTrue));
-    const SQChar* result = nullptr;
-    if (ran) {
-        sq_pushroottable(vm_);
-        ran = SQ_SUCCEEDED(sq_call(vm_, 1, SQTrue, SQTrue)) && SQ_SUCCEEDED(sq_getstring(vm_, -1, &result));
-    }
+    const std::string result = vexo::test::ScriptRunner(vm_, "locale.nut", true).run(src);
     std::setlocale(LC_ALL, "C");
-    ASSERT_TRUE(ran);
-    EXPECT_STREQ(result, "1.5|true");
+    EXPECT_EQ(result, "1.5|true");
 }
 
 }  // namespace

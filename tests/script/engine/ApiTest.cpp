@@ -20,10 +20,7 @@ using enginetest::g_out;
 
 TEST_F(Engine, CallsLeaveTheStackAsTheyFoundIt) {
     const char* src = "return function(a, b) { if (a == 0) throw \"bad\"; return a + b; }";
-    ASSERT_TRUE(SQ_SUCCEEDED(sq_compilebuffer(v, src, (SQInteger)strlen(src), "t", SQFalse)));
-    sq_pushroottable(v);
-    ASSERT_TRUE(SQ_SUCCEEDED(sq_call(v, 1, SQTrue, SQFalse)));
-    sq_remove(v, -2);  // keep only the function
+    ASSERT_TRUE(vexo::test::ScriptRunner(v, "t").push(src));  // the function alone on top
     SQInteger base = sq_gettop(v);
     struct Case {
         SQInteger a;
@@ -104,9 +101,7 @@ TEST(EngineClose, ReleaseHooksRunAtTheLatestAtClose) {
     sq_pop(v, 1);
     // An instance and a class with hooks, also referenced from a cycle.
     const char* src = "class C { me = null; } ::keep := C(); ::keep.me = ::keep; return ::keep;";
-    ASSERT_TRUE(SQ_SUCCEEDED(sq_compilebuffer(v, src, (SQInteger)strlen(src), "t", SQFalse)));
-    sq_pushroottable(v);
-    ASSERT_TRUE(SQ_SUCCEEDED(sq_call(v, 1, SQTrue, SQFalse)));
+    ASSERT_TRUE(vexo::test::ScriptRunner(v, "t").push(src));
     sq_setreleasehook(v, -1, CountRelease);
     sq_getclass(v, -1);
     sq_setreleasehook(v, -1, CountRelease);

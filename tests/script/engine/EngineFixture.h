@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "ScriptRunner.h"
 #include "squirrel.h"
 #include "vexo/NativeSignature.h"
 
@@ -37,15 +38,11 @@ protected:
     // by "ERR:<message>" when it failed.
     std::string Run(const std::string& src) {
         g_out.clear();
-        SQInteger top = sq_gettop(v);
-        if (SQ_FAILED(sq_compilebuffer(v, src.c_str(), (SQInteger)src.size(), "test", SQFalse))) {
-            sq_settop(v, top);
-            return g_out + "ERR:" + LastError();
-        }
-        sq_pushroottable(v);
-        bool ok = SQ_SUCCEEDED(sq_call(v, 1, SQFalse, SQFalse));
+        const SQInteger top = sq_gettop(v);
+        std::string error;
+        const bool ok = vexo::test::ScriptRunner(v).push(src, &error);
         sq_settop(v, top);
-        return ok ? g_out : g_out + "ERR:" + LastError();
+        return ok ? g_out : g_out + "ERR:" + error;
     }
     std::string LastError() {
         sq_getlasterror(v);

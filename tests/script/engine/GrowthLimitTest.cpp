@@ -111,9 +111,7 @@ TEST(StringTable, KeepsInterningOnceItsBucketsCannotGrow) {
         "var same = 0; for (var i = 0; i < 40; i++) for (var j = 0; j < 100; j++)"
         " if (keep[i][j] == \"s\" + i + \"_\" + j) same++;\n"
         "return same;";
-    ASSERT_TRUE(SQ_SUCCEEDED(sq_compilebuffer(v, src.c_str(), (SQInteger)src.size(), "t", SQFalse)));
-    sq_pushroottable(v);
-    ASSERT_TRUE(SQ_SUCCEEDED(sq_call(v, 1, SQTrue, SQFalse)));
+    ASSERT_TRUE(vexo::test::ScriptRunner(v, "t").push(src));
     SQInteger same = 0;
     sq_getinteger(v, -1, &same);
     EXPECT_EQ(same, 4000);

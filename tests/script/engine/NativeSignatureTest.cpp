@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "ScriptRunner.h"
 #include "squirrel.h"
 #include "vexo/NativeSignature.h"
 
@@ -57,25 +58,7 @@ protected:
 
     // The script's result as text, or "error: <message>".
     std::string Run(const std::string& body) {
-        const std::string src = "return " + body;
-        std::string out;
-        const SQInteger top = sq_gettop(v_);
-        if (SQ_FAILED(sq_compilebuffer(v_, src.c_str(), (SQInteger)src.size(), "t", SQFalse)))
-            return "compile";
-        sq_pushroottable(v_);
-        if (SQ_FAILED(sq_call(v_, 1, SQTrue, SQFalse))) {
-            sq_getlasterror(v_);
-            const SQChar* e = "";
-            sq_getstring(v_, -1, &e);
-            out = std::string("error: ") + e;
-        } else {
-            sq_tostring(v_, -1);
-            const SQChar* s = "";
-            sq_getstring(v_, -1, &s);
-            out = s;
-        }
-        sq_settop(v_, top);
-        return out;
+        return vexo::test::ScriptRunner(v_, "t").run("return " + body);
     }
 
     HSQUIRRELVM v_ = nullptr;
