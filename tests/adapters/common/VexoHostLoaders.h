@@ -1,5 +1,6 @@
 // The command-line host's loaders side by side: renders through one loader against the same
-// renders through the vst3 loader. Needs VEXO_HOST_PATH, as HostRunner.h does.
+// renders through another (the vst3 loader unless told). Needs VEXO_HOST_PATH, as HostRunner.h
+// does.
 #pragma once
 
 #include <filesystem>
@@ -25,27 +26,41 @@ inline const std::vector<LoaderCase> kLoaderCases = {
     {2, 48000, SF_FORMAT_FLOAT, "--bypass --block 100 Threshold=-20dB"},
 };
 
-// Each case through `loader` and through vst3: no error text, the same report (the output file
-// names aside) and files identical byte for byte; then the same parameter list.
-inline void expectSameAsVst3Loader(const std::filesystem::path& dir, const std::string& loader,
-                                   const std::vector<LoaderCase>& cases = kLoaderCases) {
-    for (const LoaderCase& c : cases) {
+// Two of the host's loaders over the same inputs.
+struct LoaderComparison {
+    std::string options = "";                 // the loader under test ("--loader au"; "" the default)
+    std::string reference = "--loader vst3";  // the loader it must match
+    std::vector<LoaderCase> cases = kLoaderCases;
+    std::string listSettings = "";  // given to both parameter listings
+};
+
+// Each case through both loaders: no error text, the same report (the output file names aside)
+// and files identical byte for byte; then the same parameter list, which `list` receives.
+inline void expectSameAsLoader(const std::filesystem::path& dir, const LoaderComparison& compare,
+                               std::string* list = nullptr) {
+    for (const LoaderCase& c : compare.cases) {
         Wav in = testSignal(c.channels, 7000);
         in.rate = c.rate;
         writeWav(dir / "in.wav", in, c.format);
-        HostRun v = runHost(dir, "--loader vst3 in.wav vst3.wav " + c.args);
-        HostRun a = runHost(dir, "--loader " + loader + " in.wav other.wav " + c.args);
+        HostRun v = runHost(dir, compare.reference + " in.wav reference.wav " + c.args);
+        HostRun a = runHost(dir, compare.options + " in.wav other.wav " + c.args);
         ASSERT_EQ(v.status, 0) << v.err;
         ASSERT_EQ(a.status, 0) << a.err;
         EXPECT_EQ(a.err, "");
         EXPECT_EQ(a.out.substr(0, a.out.find("  output:")), v.out.substr(0, v.out.find("  output:")))
             << c.args;
         EXPECT_EQ(a.out.substr(a.out.find("  latency:")), v.out.substr(v.out.find("  latency:"))) << c.args;
-        EXPECT_EQ(fileBytes(dir / "other.wav"), fileBytes(dir / "vst3.wav")) << c.args;
+        EXPECT_EQ(fileBytes(dir / "other.wav"), fileBytes(dir / "reference.wav")) << c.args;
     }
-    HostRun v = runHost(dir, "--loader vst3 --list");
-    HostRun a = runHost(dir, "--loader " + loader + " --list");
+    HostRun v = runHost(dir, compare.reference + " --list " + compare.listSettings);
+    HostRun a = runHost(dir, compare.options + " --list " + compare.listSettings);
     EXPECT_EQ(a.out, v.out);
+    if (list != nullptr) *list = a.out;
+}
+
+// The same against the vst3 loader with the common cases.
+inline void expectSameAsVst3Loader(const std::filesystem::path& dir, const std::string& loader) {
+    expectSameAsLoader(dir, {.options = "--loader " + loader});
 }
 
 }  // namespace vexo::test

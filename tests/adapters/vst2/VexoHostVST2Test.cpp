@@ -5,8 +5,7 @@
 #include <fstream>
 #include <string>
 
-#include "../../core/VexoHostFixture.h"
-#include "HostRunner.h"
+#include "VexoHostLoaders.h"
 
 namespace {
 
@@ -18,34 +17,20 @@ using vexo::test::runHost;
 class HostThroughVst2 : public vexo::test::HostFolderTest {};
 
 TEST_F(HostThroughVst2, SameFilesAndReportAsTheVst3Loader) {
-    struct Case {
-        int channels, format;
-        std::string args;
-    } cases[] = {
-        {2, SF_FORMAT_FLOAT, "Threshold=-6.0dB Release=50ms A.Release=On"},
-        {1, SF_FORMAT_PCM_16, "--block 37 ceiling=-3dB Threshold=-12"},
-        {2, SF_FORMAT_PCM_24, "--block 4096 --format pcm24 thresh=-9dB"},
-        {1, SF_FORMAT_FLOAT, "Threshold=-inf"},
-    };
-    fs::create_directory(dir_ / "vst2");
-    fs::create_directory(dir_ / "vst3");
-    for (const Case& c : cases) {
-        for (const char* sub : {"vst2", "vst3"})
-            vexo::test::writeWav(dir_ / sub / "in.wav", vexo::test::testSignal(c.channels, 6000), c.format);
-        HostRun three = runHost(dir_ / "vst3", "--loader vst3 in.wav out.wav " + c.args);
-        HostRun two = runHost(dir_ / "vst2", "--loader vst2 in.wav out.wav " + c.args);
-        ASSERT_EQ(three.status, 0) << three.err;
-        ASSERT_EQ(two.status, 0) << two.err;
-        EXPECT_EQ(two.err, "");
-        EXPECT_EQ(two.out, three.out) << c.args;
-        EXPECT_EQ(fileBytes(dir_ / "vst2" / "out.wav"), fileBytes(dir_ / "vst3" / "out.wav")) << c.args;
-    }
-    HostRun three = runHost(dir_ / "vst3", "--loader vst3 --list Release=20ms");
-    HostRun two = runHost(dir_ / "vst2", "--loader vst2 --list Release=20ms");
-    EXPECT_EQ(two.out, three.out);
-    EXPECT_NE(two.out.find("Release (release) = 20.0ms"), std::string::npos) << two.out;
+    // The vst2 loader has no bypass, so not the common cases.
+    std::string list;
+    vexo::test::expectSameAsLoader(
+        dir_,
+        {.options = "--loader vst2",
+         .cases = {{2, 48000, SF_FORMAT_FLOAT, "Threshold=-6.0dB Release=50ms A.Release=On"},
+                   {1, 48000, SF_FORMAT_PCM_16, "--block 37 ceiling=-3dB Threshold=-12"},
+                   {2, 48000, SF_FORMAT_PCM_24, "--block 4096 --format pcm24 thresh=-9dB"},
+                   {1, 48000, SF_FORMAT_FLOAT, "Threshold=-inf"}},
+         .listSettings = "Release=20ms"},
+        &list);
+    EXPECT_NE(list.find("Release (release) = 20.0ms"), std::string::npos) << list;
     // The parameter's own unit only, as with every loader.
-    HostRun bad = runHost(dir_ / "vst2", "--loader vst2 --list Threshold=-6ms");
+    HostRun bad = runHost(dir_, "--loader vst2 --list Threshold=-6ms");
     EXPECT_EQ(bad.status, 1);
 }
 

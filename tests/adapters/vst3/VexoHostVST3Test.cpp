@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "HostRunner.h"
+#include "VexoHostLoaders.h"
 
 namespace fs = std::filesystem;
 using vexo::test::fileBytes;
@@ -46,43 +46,20 @@ std::vector<float> readSamples(const fs::path& path) {
     return samples;
 }
 
-class HostThroughVst3 : public testing::Test {
-protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/vexo-vst3-host-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        fs::create_directory(dir_ / "toolkit");
-        fs::create_directory(dir_ / "vst3");
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-    fs::path dir_;
-};
+class HostThroughVst3 : public vexo::test::HostFolderTest {};
 
 TEST_F(HostThroughVst3, SameFilesAndReportAsTheToolkitLoader) {
-    struct Case {
-        int channels, format;
-        std::string args;
-    } cases[] = {
-        {2, SF_FORMAT_FLOAT, "Threshold=-6.0dB Release=50ms A.Release=On"},
-        {1, SF_FORMAT_PCM_16, "--block 37 ceiling=-3dB Threshold=-12"},
-        {2, SF_FORMAT_PCM_24, "--block 4096 --format pcm24 thresh=-9dB"},
-        {2, SF_FORMAT_FLOAT, ""},
-    };
-    for (const Case& c : cases) {
-        for (const char* sub : {"toolkit", "vst3"}) writeInput(dir_ / sub / "in.wav", c.channels, c.format);
-        HostRun t = runHost(dir_ / "toolkit", "--loader toolkit in.wav out.wav " + c.args);
-        HostRun v = runHost(dir_ / "vst3", "in.wav out.wav " + c.args);  // the default loader
-        ASSERT_EQ(t.status, 0) << t.err;
-        ASSERT_EQ(v.status, 0) << v.err;
-        EXPECT_EQ(v.err, "");
-        EXPECT_EQ(v.out, t.out) << c.args;
-        EXPECT_EQ(fileBytes(dir_ / "vst3" / "out.wav"), fileBytes(dir_ / "toolkit" / "out.wav")) << c.args;
-    }
-    HostRun t = runHost(dir_ / "toolkit", "--loader toolkit --list");
-    HostRun v = runHost(dir_ / "vst3", "--loader vst3 --list");
-    EXPECT_EQ(v.out, t.out);
-    EXPECT_NE(v.out.find("Threshold (thresh) = 0.0dB"), std::string::npos) << v.out;
+    std::string list;
+    vexo::test::expectSameAsLoader(
+        dir_,
+        {.options = "",  // the default loader
+         .reference = "--loader toolkit",
+         .cases = {{2, 48000, SF_FORMAT_FLOAT, "Threshold=-6.0dB Release=50ms A.Release=On"},
+                   {1, 48000, SF_FORMAT_PCM_16, "--block 37 ceiling=-3dB Threshold=-12"},
+                   {2, 48000, SF_FORMAT_PCM_24, "--block 4096 --format pcm24 thresh=-9dB"},
+                   {2, 48000, SF_FORMAT_FLOAT, ""}}},
+        &list);
+    EXPECT_NE(list.find("Threshold (thresh) = 0.0dB"), std::string::npos) << list;
 }
 
 TEST_F(HostThroughVst3, StateSavedAndLoadedThroughTheComponent) {
