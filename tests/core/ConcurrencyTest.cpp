@@ -1,10 +1,16 @@
-// Threads: parameter changes made while the audio thread processes are never lost, and the
-// changed-parameter queue never drops an index; run under ThreadSanitizer too.
+// Threads: parameter changes made while the audio thread processes are never lost, the
+// changed-parameter queue never drops an index, and state loads while playing keep the audio
+// delayed and limited; run under ThreadSanitizer too.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <functional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "TestSupport.h"
 
@@ -120,6 +126,118 @@ TEST(Concurrency, ChangedQueueLosesNoIndex) {
     viewer.join();
     // Never more entries than parameters.
     EXPECT_LE(p->getChangedParameterCount(), 4);
+}
+
+namespace {
+
+struct Chunk {
+    std::vector<uint8_t> bytes;
+    float ceiling;  // plain
+};
+
+// The state chunk of a plug-in whose parameters were set to the given normalised values.
+Chunk chunkWith(const std::vector<std::pair<int32_t, float>>& values) {
+    auto src = makePlugin();
+    for (const auto& [index, value] : values) src->setParameter(index, value);
+    void* chunk = nullptr;
+    const int32_t size = src->saveState(&chunk);  // applies the changes, so the plain values are set
+    Chunk c{
+        std::vector<uint8_t>(static_cast<const uint8_t*>(chunk), static_cast<const uint8_t*>(chunk) + size),
+        src->ceiling};
+    src->freeBuffer(chunk);
+    return c;
+}
+
+struct LoadCase {
+    const char* name;
+    std::function<float(int)> signal;  // stereo: the right channel is the left negated
+    std::vector<std::pair<int32_t, float>> first, second;
+    std::function<void(const std::vector<float>& in, const std::vector<float>& out, float ceiling)> check;
+};
+
+}  // namespace
+
+// An audio thread plays a signal in small blocks while the main thread loads two states in turn;
+// every load lets blocks through while it holds the load lock. Those blocks are still delayed and
+// limited: below the threshold the output is the input 64 samples late, sample for sample (each
+// sample names its position), and a loud input never passes the ceiling.
+TEST(Concurrency, StateLoadsWhilePlayingKeepDelayAndCeiling) {
+    const int frames = 48000, block = 32;
+    const LoadCase cases[] = {
+        {"below the threshold",
+         [](int t) { return static_cast<float>(t % 8000 + 1) / 16384.0f * (t % 2 != 0 ? -1.0f : 1.0f); },
+         {{PARAM_RELEASE, 0.1f}, {PARAM_ADAPTIVE_RELEASE, 0.0f}},
+         {{PARAM_RELEASE, 0.9f}, {PARAM_ADAPTIVE_RELEASE, 1.0f}},
+         [](const std::vector<float>& in, const std::vector<float>& out, float) {
+             for (size_t t = 0; t < out.size(); ++t)
+                 ASSERT_EQ(out[t], t < 64 ? 0.0f : in[t - 64]) << "frame " << t;
+         }},
+        {"loud",
+         [](int t) {
+             return static_cast<float>(0.7 * std::sin(0.05 * t) +
+                                       ((t % 500) < 40 ? 1.9 * std::sin(0.9 * t) : 0.0));
+         },
+         {{PARAM_CEILING, 0.5f}, {PARAM_THRESHOLD, 0.8f}},
+         {{PARAM_CEILING, 0.7f}, {PARAM_THRESHOLD, 0.6f}},
+         [](const std::vector<float>&, const std::vector<float>& out, float ceiling) {
+             for (size_t t = 0; t < out.size(); ++t) ASSERT_LE(std::fabs(out[t]), ceiling) << "frame " << t;
+         }},
+    };
+    for (const LoadCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Chunk chunks[2] = {chunkWith(c.first), chunkWith(c.second)};
+        const float ceiling = std::max(chunks[0].ceiling, chunks[1].ceiling);
+        auto p = makePlugin();
+        ASSERT_TRUE(p->loadState(chunks[0].bytes.data(), static_cast<int32_t>(chunks[0].bytes.size())));
+        p->resume();
+        std::vector<float> in(frames), left(frames), right(frames);
+        for (int t = 0; t < frames; ++t) in[t] = c.signal(t);
+        std::vector<float> negated(frames);
+        for (int t = 0; t < frames; ++t) negated[t] = -in[t];
+
+        // The audio thread runs the blocks it is granted: one before each load and, inside the
+        // load (the load lock held), two for every parameter the load changes.
+        const int total = frames / block;
+        struct Shared {
+            std::atomic<int> blocks{0}, granted{0}, blocksDuringLoads{0};
+            int total = 0;
+            // Grants n more blocks and waits until they have run (or the signal has ended).
+            void run(int n) {
+                const int target = granted.fetch_add(n, std::memory_order_acq_rel) + n;
+                while (blocks.load(std::memory_order_acquire) < std::min(target, total))
+                    std::this_thread::yield();
+            }
+        } shared;
+        shared.total = total;
+        p->setCallback(
+            CALLBACK_PARAMETER_CHANGED,
+            [](PluginInterface*, void* context, const char*, void*, int32_t, uint32_t) {
+                auto* x = static_cast<Shared*>(context);
+                const int before = x->blocks.load(std::memory_order_acquire);
+                x->run(2);
+                x->blocksDuringLoads.fetch_add(x->blocks.load(std::memory_order_acquire) - before);
+                return 1;
+            },
+            &shared);
+        std::thread audio([&] {
+            for (int b = 0; b < total; ++b) {
+                while (b >= shared.granted.load(std::memory_order_acquire)) std::this_thread::yield();
+                float* ins[2] = {in.data() + b * block, negated.data() + b * block};
+                float* outs[2] = {left.data() + b * block, right.data() + b * block};
+                p->process(-1, ins, outs, 1, block);
+                shared.blocks.fetch_add(1, std::memory_order_release);
+            }
+        });
+        for (int i = 1; shared.blocks.load(std::memory_order_acquire) < total; ++i) {
+            shared.run(1);
+            const std::vector<uint8_t>& chunk = chunks[i % 2].bytes;
+            EXPECT_TRUE(p->loadState(chunk.data(), static_cast<int32_t>(chunk.size())));
+        }
+        audio.join();
+        EXPECT_GT(shared.blocksDuringLoads.load(), total / 2);
+        c.check(in, left, ceiling);
+        c.check(negated, right, ceiling);
+    }
 }
 
 TEST(ChangedQueue, ClearKeepsEntriesQueuedAfterTheLook) {

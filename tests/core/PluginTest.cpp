@@ -273,7 +273,7 @@ TEST(Plugin, ChannelConfigurations) {
     EXPECT_EQ(out0[64], sig[0]);
 }
 
-TEST(Plugin, PassThroughBeforeResumeAndDuringLoad) {
+TEST(Plugin, PassThroughBeforeResumeOnly) {
     auto p = makePlugin();
     std::vector<float> l = randomSignal(100, 0.9f, 1), r = randomSignal(100, 0.9f, 2);
     std::vector<float> ol(100), orr(100, 3.0f);
@@ -287,39 +287,42 @@ TEST(Plugin, PassThroughBeforeResumeAndDuringLoad) {
     EXPECT_EQ(p->getSamplePosition(), 1150);
     p->process(-1, ins, nullptr, 1, 50);  // no outputs: nothing written
 
-    // While a state load holds the load lock the audio passes through dry.
+    // A block that arrives while a state load holds the load lock is processed, delayed, on the
+    // values from before the load; the loaded ones apply together afterwards.
     p->resume();
     struct Ctx {
         LimiterPlugin* p;
         std::vector<float>* l;
-        bool dry = false;
+        std::vector<float> out = std::vector<float>(100);
+        float thresholdDuringLoad = 0.0f;
+        int blocks = 0;
     } ctx{p.get(), &l};
     p->setCallback(
         CALLBACK_PARAMETER_CHANGED,
         [](PluginInterface*, void* c, const char*, void*, int32_t, uint32_t) {
             auto* x = static_cast<Ctx*>(c);
-            std::vector<float> out(100), out2(100);
+            if (x->blocks++ > 0) return 1;
+            std::vector<float> out2(100);
             float* in[2] = {x->l->data(), x->l->data()};
-            float* o[2] = {out.data(), out2.data()};
+            float* o[2] = {x->out.data(), out2.data()};
             std::thread audio([&] { x->p->process(-1, in, o, 1, 100); });
             audio.join();
-            x->dry = out == *x->l;
+            x->thresholdDuringLoad = x->p->threshold;
             return 1;
         },
         &ctx);
     auto src = makePlugin();
-    src->setParameter(0, 0.5f);
+    src->setParameter(PARAM_THRESHOLD, 0.5f);
+    src->setParameter(PARAM_CEILING, 0.25f);
     void* chunk = nullptr;
     int32_t size = src->saveState(&chunk);
     EXPECT_TRUE(p->loadState(chunk, size));
     src->freeBuffer(chunk);
-    EXPECT_TRUE(ctx.dry);
-    // The next block is processed (delayed) again.
-    std::vector<float> out(100), out2(100);
-    float* in2[2] = {l.data(), l.data()};
-    float* o2[2] = {out.data(), out2.data()};
-    p->process(-1, in2, o2, 1, 100);
-    EXPECT_EQ(out[0], 0.0f);
+    ASSERT_EQ(ctx.blocks, 2);
+    for (size_t t = 0; t < 100; ++t) ASSERT_EQ(ctx.out[t], t < 64 ? 0.0f : l[t - 64]) << t;
+    EXPECT_EQ(ctx.thresholdDuringLoad, 1.0f);
+    EXPECT_EQ(p->threshold, src->threshold);
+    EXPECT_EQ(p->ceiling, src->ceiling);
 }
 
 TEST(Plugin, HostStateSetters) {

@@ -207,13 +207,13 @@ void AudioPluginFinal<DSP>::process(int64_t samplePosition, float** inputs, floa
         passThrough(samplePosition, inputs, outputs, stride, frames);
         return;
     }
+    // A state load (or an extension call holding the load lock) never holds the process lock for
+    // long and touches the DSP only through applyParameterChanges, which it runs under that lock.
+    // The block is processed on the current values then, so it keeps its delay and ceiling, and
+    // the loaded values reach the DSP together at a later block rather than half of them now.
     TryLockGuard load(loadLock_);
-    if (!load.owns()) {
-        passThrough(samplePosition, inputs, outputs, stride, frames);
-        return;
-    }
     LockGuard proc(processLock_);
-    applyParameterChanges();
+    if (load.owns()) applyParameterChanges();
 
     // Stable in-place sort of the MIDI queue by offset.
     MidiEvent* q = this->midiQueue_;

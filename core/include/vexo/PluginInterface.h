@@ -182,8 +182,9 @@ public:
     // Processes frames samples of each channel: inputs[getInputCount()] and
     // outputs[getOutputCount()], consecutive samples stride floats apart (adapters pass 1); a
     // null channel reads as silence and is not written; outputs may be the inputs. Sample
-    // position -1 when the host gives none. Not resumed, or during a state load, the block is
-    // copied through dry and undelayed. Audio; allocates nothing.
+    // position -1 when the host gives none. Not resumed, the block is copied through dry and
+    // undelayed; during a state load it is processed on the values from before the load.
+    // Audio; allocates nothing.
     virtual void process(int64_t samplePosition, float** inputs, float** outputs, int32_t stride,
                          int32_t frames) = 0;
     // State chunk (main). saveState stores a buffer from allocateBuffer in *out and returns its
