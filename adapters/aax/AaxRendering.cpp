@@ -141,8 +141,8 @@ void renderPiece(AaxWrapperParameters& object, float* const* hostIn, float* cons
         router.inputs()[pluginIn] = in(sideChain);
     plugin.process(position >= 0 ? position + offset : position, router.inputs(), router.outputs(), 1,
                    frames);
-    // Host input i to host output i, delayed by the latency; outputs past the host's inputs
-    // (the second channel of a mono-to-stereo instance) are silent.
+    // Host input i to host output i, delayed by the latency; a mono input feeds both outputs of a
+    // mono-to-stereo instance, as it feeds both of the plug-in's inputs.
     object.bypass.run(hostOrder.inputs(), hostOrder.inputCount(), hostOrder.outputs(),
                       hostOrder.outputCount(), frames, bypassed);
 }

@@ -1,4 +1,4 @@
-// Delay lines of the latency-aligned bypass.
+// Delay lines and crossfade of the latency-aligned bypass.
 #include "common/DelayedBypass.h"
 
 #include <algorithm>
@@ -18,41 +18,101 @@ bool DelayedBypass::prepare(int32_t channels, int32_t latency) {
     channels_ = channels;
     latency_ = latency;
     position_ = 0;
+    settled_ = false;
     return true;
 }
 
 void DelayedBypass::clear() {
     std::fill(lines_.begin(), lines_.end(), 0.0f);
     position_ = 0;
+    // Both the plug-in's delay and these lines restart from silence, so there is nothing to fade.
+    settled_ = false;
+}
+
+void DelayedBypass::mix(const float* line, const float* in, float* out, int32_t frames, int32_t fade,
+                        bool bypassed) const {
+    // Sample k of the delayed input is the line's (oldest first) for the first `latency`
+    // samples of the block, then this block's input from its start.
+    if (bypassed && fade == kFadeFrames) {  // steady bypass: a plain copy
+        const std::size_t n = static_cast<std::size_t>(frames);
+        if (in == nullptr) {
+            std::memset(out, 0, sizeof(float) * n);
+            return;
+        }
+        const std::size_t fromLine = std::min(n, static_cast<std::size_t>(latency_));
+        const std::size_t head = std::min(fromLine, static_cast<std::size_t>(latency_ - position_));
+        if (fromLine > 0) {
+            std::memcpy(out, line + position_, sizeof(float) * head);
+            std::memcpy(out + head, line, sizeof(float) * (fromLine - head));
+        }
+        std::memcpy(out + fromLine, in, sizeof(float) * (n - fromLine));
+        return;
+    }
+    int32_t p = position_;
+    for (int32_t k = 0; k < frames; ++k) {
+        float dry = 0.0f;
+        if (in != nullptr) {
+            if (k < latency_) {
+                dry = line[p];
+                if (++p == latency_) p = 0;
+            } else {
+                dry = in[k - latency_];
+            }
+        }
+        if (bypassed) {
+            if (fade < kFadeFrames) ++fade;
+        } else if (fade > 0) {
+            --fade;
+        }
+        // At either end the output is exactly one of the two signals, never a mix of them.
+        if (fade == kFadeFrames) {
+            out[k] = dry;
+        } else if (fade > 0) {
+            const float w = static_cast<float>(fade) * (1.0f / static_cast<float>(kFadeFrames));
+            out[k] += w * (dry - out[k]);
+        }
+    }
 }
 
 void DelayedBypass::run(float* const* inputs, int32_t inputCount, float* const* outputs, int32_t outputCount,
                         int32_t frames, bool bypassed) {
     if (frames <= 0) return;
-    const std::size_t bytes = sizeof(float) * static_cast<std::size_t>(frames);
-    const int32_t delayed = std::min(inputCount, channels_);
-    for (int32_t j = 0; j < std::max(inputCount, outputCount); ++j) {
-        float* out = bypassed && j < outputCount ? outputs[j] : nullptr;
-        if (j >= delayed) {
-            if (out != nullptr) std::memset(out, 0, bytes);
-            continue;
+    if (!settled_) {
+        fade_ = bypassed ? kFadeFrames : 0;
+        settled_ = true;
+    }
+    const int32_t delayed = std::max(0, std::min(inputCount, channels_));
+    const std::size_t length = static_cast<std::size_t>(latency_);
+
+    // Outside bypass and its fades the plug-in's output stays untouched. Every output mixes from
+    // the same fade position, so the channels fade together; the lines are read before this
+    // block's input enters them.
+    if (bypassed || fade_ > 0) {
+        for (int32_t j = 0; j < outputCount; ++j) {
+            if (outputs[j] == nullptr) continue;
+            const int32_t source = j < delayed ? j : (inputCount == 1 && delayed == 1 ? 0 : -1);
+            const float* line =
+                source >= 0 ? lines_.data() + static_cast<std::size_t>(source) * length : nullptr;
+            const float* in = source >= 0 ? inputs[source] : nullptr;
+            mix(line, in, outputs[j], frames, fade_, bypassed);
         }
+        fade_ = bypassed ? std::min(kFadeFrames, fade_ + std::min(frames, kFadeFrames))
+                         : std::max(0, fade_ - std::min(frames, kFadeFrames));
+    }
+
+    if (latency_ == 0) return;
+    // Only the block's last `latency` samples stay in the lines; earlier ones would be overwritten.
+    const int32_t first = std::max(0, frames - latency_);
+    for (int32_t j = 0; j < delayed; ++j) {
+        float* line = lines_.data() + static_cast<std::size_t>(j) * length;
         const float* in = inputs[j];
-        if (latency_ == 0) {
-            if (out != nullptr) std::memmove(out, in, bytes);
-            continue;
-        }
-        // Each sample leaves the line as the one `latency` samples newer takes its place.
-        float* line = lines_.data() + static_cast<std::size_t>(j) * static_cast<std::size_t>(latency_);
-        int32_t p = position_;
-        for (int32_t k = 0; k < frames; ++k) {
-            const float x = in[k];
-            if (out != nullptr) out[k] = line[p];
-            line[p] = x;
+        int32_t p = static_cast<int32_t>((position_ + static_cast<int64_t>(first)) % latency_);
+        for (int32_t k = first; k < frames; ++k) {
+            line[p] = in != nullptr ? in[k] : 0.0f;
             if (++p == latency_) p = 0;
         }
     }
-    if (latency_ > 0) position_ = static_cast<int32_t>((position_ + static_cast<int64_t>(frames)) % latency_);
+    position_ = static_cast<int32_t>((position_ + static_cast<int64_t>(frames)) % latency_);
 }
 
 }  // namespace vexo::adapters

@@ -88,7 +88,7 @@ TEST(AaxRendering, InstancesInOneRangeEachKeepTheirOwnSettings) {
     EXPECT_EQ(d[200], in[136]);  // the other instance, at its defaults, stays transparent
 }
 
-TEST(AaxRendering, MonoToStereoRunsInStereoAndBypassesIntoTheFirstOutput) {
+TEST(AaxRendering, MonoToStereoRunsInStereoAndBypassesIntoBothOutputs) {
     gConfig = FakeConfig{};
     Rig rig(makeFake, AAX_eStemFormat_Mono, AAX_eStemFormat_Stereo);
     std::vector<float> in = tone(64, 0.5), o0(64), o1(64);
@@ -106,7 +106,7 @@ TEST(AaxRendering, MonoToStereoRunsInStereoAndBypassesIntoTheFirstOutput) {
     const auto out = limiter.render({signal}, 100);
     for (size_t t = 0; t < 300; ++t) {
         ASSERT_EQ(out[0][t], t < 64 ? 0.0f : signal[t - 64]) << t;
-        ASSERT_EQ(out[1][t], 0.0f) << t;
+        ASSERT_EQ(out[1][t], out[0][t]) << t;  // the mono input on both sides, as when not bypassed
     }
     EXPECT_EQ(limiter.model().lastContext.load(), nullptr);  // no block ran outside bypass
 }

@@ -1,6 +1,6 @@
 // The format-neutral behaviour of every adapter, run over each format's host driver: channel
-// routing (in place, mono host buses, missing channels, large blocks), bypass, latency
-// notices and the state container.
+// routing (in place, mono host buses, missing channels, large blocks), bypass and its fades,
+// latency notices and the state container.
 #include "AdapterSuite.h"
 
 #include <algorithm>
@@ -10,9 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "common/DelayedBypass.h"
+
 namespace vexo::testing {
 
 namespace {
+constexpr int kFade = adapters::DelayedBypass::kFadeFrames;
 FakeConfig nextConfig;
 FakePlugin* lastFake = nullptr;
 }  // namespace
@@ -73,19 +76,21 @@ TEST_P(AdapterSuite, InPlaceBuffersAreReadBeforeTheyAreWritten) {
 
     if (!driver->hasBypass()) return;
     // Bypass with the channels crossed: output 0 is input 1's memory and output 1 input 0's. The
-    // bypass delays by the fake's 64 samples of latency, one block: out comes the last block's input.
+    // bypass delays by the fake's 64 samples of latency, one block: once the fade into bypass is
+    // over, out comes the last block's input.
     driver->setBypass(true);
-    Channels next = signal(2, 64, 0.5f);
-    io = next;
     std::vector<float*> in = {io[0].data(), io[1].data()}, crossed = {io[1].data(), io[0].data()};
-    ASSERT_TRUE(driver->process(in.data(), 2, crossed.data(), 2, 64));
-    EXPECT_EQ(io[1], original[0]);
-    EXPECT_EQ(io[0], original[1]);
-    const Channels third = signal(2, 64, 0.25f);
-    io = third;  // copied into the same buffers the pointers name
-    ASSERT_TRUE(driver->process(in.data(), 2, crossed.data(), 2, 64));
-    EXPECT_EQ(io[1], next[0]);
-    EXPECT_EQ(io[0], next[1]);
+    Channels previous = original;
+    for (int b = 0; b < kFade / 64 + 2; ++b) {
+        const Channels next = signal(2, 64, 0.5f + static_cast<float>(b));
+        io = next;  // copied into the same buffers the pointers name
+        ASSERT_TRUE(driver->process(in.data(), 2, crossed.data(), 2, 64));
+        if (b >= kFade / 64) {
+            EXPECT_EQ(io[1], previous[0]) << "block " << b;
+            EXPECT_EQ(io[0], previous[1]) << "block " << b;
+        }
+        previous = next;
+    }
 }
 
 TEST_P(AdapterSuite, MonoHostBusFeedsBothInputsAndTakesTheFirstOutput) {
@@ -149,6 +154,7 @@ TEST_P(AdapterSuite, ExtraOutputsAreSilentInBypassAndThePluginKeepsRunning) {
 
     driver->setBypass(false);
     EXPECT_FALSE(driver->isBypassed());
+    for (int b = 0; b < kFade / 64; ++b) ASSERT_TRUE(run(in, out, 64));  // the fade out of bypass
     ASSERT_TRUE(run(in, out, 64));
     EXPECT_EQ(out[0], in[0]);  // the fake's own output again: its input, undelayed
 }
@@ -257,8 +263,37 @@ TEST_P(AdapterSuite, TogglingBypassKeepsTimeAndReplaysNothing) {
     }
 }
 
-// Bypass toggled at random blocks over the limiter: bypassed blocks are the delayed input, all
-// others are exactly what the limiter gives without any bypass, so it never exceeds its ceiling.
+// A driver of `kind` over the limiter with its ceiling at -6 dB, started at 44.1 kHz.
+std::unique_ptr<HostDriver> openLimiterAtMinus6dB(const DriverKind& kind) {
+    auto d = kind.make();
+    EXPECT_TRUE(d->open(makeLimiter));
+    int32_t ceiling = -1;
+    for (int32_t i = 0; i < lastLimiter->getParameterCount(); ++i)
+        if (std::string(lastLimiter->getParameterName(i)) == "Ceiling") ceiling = i;
+    EXPECT_GE(ceiling, 0);
+    lastLimiter->setParameter(ceiling, lastLimiter->parseParameterText(ceiling, "-6dB"));
+    EXPECT_TRUE(d->start(44100.0, 512));
+    return d;
+}
+
+// The bypass fade's position at every sample, in kFade-ths: one step per sample toward the
+// request of its block, starting settled on the first block's request.
+std::vector<int> fadeAt(const std::vector<int>& sizes, const std::vector<bool>& bypassAt) {
+    std::vector<int> f;
+    int at = bypassAt.empty() || !bypassAt[0] ? 0 : kFade;
+    for (size_t b = 0; b < sizes.size(); ++b)
+        for (int k = 0; k < sizes[b]; ++k) {
+            at = bypassAt[b] ? std::min(at + 1, kFade) : std::max(at - 1, 0);
+            f.push_back(at);
+        }
+    return f;
+}
+
+float delayedBy64(const std::vector<float>& in, size_t t) { return t < 64 ? 0.0f : in[t - 64]; }
+
+// Bypass toggled at random blocks over the limiter: bypassed samples are the delayed input, all
+// others exactly what the limiter gives without any bypass, so they never exceed its ceiling; in
+// between, the fades mix the two.
 TEST_P(AdapterSuite, LimiterOutsideBypassIsAsIfNeverBypassed) {
     if (!formatHasBypass()) GTEST_SKIP() << "the format has no bypass";
     const int frames = 8000;
@@ -266,40 +301,86 @@ TEST_P(AdapterSuite, LimiterOutsideBypassIsAsIfNeverBypassed) {
     const std::vector<int> sizes = blockSizes(frames, 0, 23u);
     std::mt19937 rng(29);
     std::vector<bool> bypassAt;
-    for (size_t b = 0; b < sizes.size(); ++b) bypassAt.push_back(rng() % 2 == 0);
-    auto openLimiter = [&] {
-        auto d = GetParam().make();
-        EXPECT_TRUE(d->open(makeLimiter));
-        int32_t ceiling = -1;
-        for (int32_t i = 0; i < lastLimiter->getParameterCount(); ++i)
-            if (std::string(lastLimiter->getParameterName(i)) == "Ceiling") ceiling = i;
-        EXPECT_GE(ceiling, 0);
-        lastLimiter->setParameter(ceiling, lastLimiter->parseParameterText(ceiling, "-6dB"));
-        EXPECT_TRUE(d->start(44100.0, 512));
-        return d;
-    };
-    driver = openLimiter();
+    for (size_t b = 0; b < sizes.size(); ++b)
+        bypassAt.push_back(b == 0 ? true : (rng() % 4 == 0) != bypassAt.back());
+    driver = openLimiterAtMinus6dB(GetParam());
     const Channels reference = runBlocks(*driver, in, sizes, false);
     driver->stop();
-    driver = openLimiter();
+    driver = openLimiterAtMinus6dB(GetParam());
     const Channels out = runBlocks(*driver, in, sizes, true, bypassAt);
+    const std::vector<int> fade = fadeAt(sizes, bypassAt);
     const float ceiling = 0.50119f;  // -6 dB
-    size_t at = 0;
-    int activeBlocks = 0;
-    for (size_t b = 0; b < sizes.size(); ++b) {
-        for (int c = 0; c < 2; ++c)
-            for (size_t t = at; t < at + static_cast<size_t>(sizes[b]); ++t) {
-                if (bypassAt[b]) {
-                    ASSERT_EQ(out[c][t], t < 64 ? 0.0f : in[c][t - 64]) << "block " << b << " frame " << t;
-                } else {
-                    ASSERT_EQ(out[c][t], reference[c][t]) << "block " << b << " frame " << t;
-                    ASSERT_LE(std::fabs(out[c][t]), ceiling) << "block " << b << " frame " << t;
-                }
+    int limited = 0, bypassed = 0, fading = 0;
+    for (int c = 0; c < 2; ++c)
+        for (size_t t = 0; t < static_cast<size_t>(frames); ++t) {
+            const float dry = delayedBy64(in[c], t), ref = reference[c][t];
+            if (fade[t] == 0) {
+                ASSERT_EQ(out[c][t], ref) << "frame " << t;
+                ASSERT_LE(std::fabs(out[c][t]), ceiling) << "frame " << t;
+                ++limited;
+            } else if (fade[t] == kFade) {
+                ASSERT_EQ(out[c][t], dry) << "frame " << t;
+                ++bypassed;
+            } else {
+                const float w = static_cast<float>(fade[t]) / kFade;
+                ASSERT_NEAR(out[c][t], ref + w * (dry - ref), 1e-6f) << "frame " << t;
+                ++fading;
             }
-        activeBlocks += bypassAt[b] ? 0 : 1;
-        at += static_cast<size_t>(sizes[b]);
+        }
+    EXPECT_GT(limited, 2000);
+    EXPECT_GT(bypassed, 2000);
+    EXPECT_GT(fading, 2 * kFade);
+}
+
+// Under gain reduction (here the -6 dB ceiling halves everything) a hard switch would step the
+// level. The fade moves each sample monotonically from one signal to the other, so no
+// sample-to-sample step exceeds the larger of the two signals' own steps plus one fade step of
+// their difference; a switch during a fade turns it back without a jump either.
+TEST_P(AdapterSuite, BypassFadesAreMonotonicAndClickFree) {
+    if (!formatHasBypass()) GTEST_SKIP() << "the format has no bypass";
+    const int frames = 6000, block = 100;
+    const Channels in = loudSignal(2, frames);
+    const std::vector<int> sizes(frames / block, block);
+    std::vector<bool> bypassAt;
+    for (int b = 0; b < frames / block; ++b)  // on for 200 samples (turned back mid-fade), later longer
+        bypassAt.push_back((b >= 10 && b < 12) || (b >= 20 && b < 40) || b >= 50);
+    driver = openLimiterAtMinus6dB(GetParam());
+    const Channels reference = runBlocks(*driver, in, sizes, false);
+    driver->stop();
+    driver = openLimiterAtMinus6dB(GetParam());
+    const Channels out = runBlocks(*driver, in, sizes, true, bypassAt);
+    bool wouldClick[2] = {};  // a hard switch at block 10 or 20 would step far beyond the bound
+    for (int c = 0; c < 2; ++c) {
+        float weight = 0.0f;  // the last weight seen of the delayed input in the output
+        for (size_t t = 1; t < static_cast<size_t>(frames); ++t) {
+            const bool on = bypassAt[t / block];
+            const float dry = delayedBy64(in[c], t), ref = reference[c][t];
+            const float step =
+                std::max(std::fabs(dry - delayedBy64(in[c], t - 1)), std::fabs(ref - reference[c][t - 1]));
+            const float fadeStep = std::fabs(delayedBy64(in[c], t - 1) - reference[c][t - 1]) / kFade;
+            ASSERT_LE(std::fabs(out[c][t] - out[c][t - 1]), step + fadeStep + 1e-6f) << "frame " << t;
+            if (t % block == 0 && (t / block == 10 || t / block == 20))
+                wouldClick[t / block == 20] |= std::fabs(dry - ref) > 4.0f * (step + fadeStep);
+            if (std::fabs(dry - ref) < 0.02f) continue;  // too close to tell the weight
+            const float w = (out[c][t] - ref) / (dry - ref);
+            ASSERT_GE(w, -1e-4f) << "frame " << t;
+            ASSERT_LE(w, 1.0f + 1e-4f) << "frame " << t;
+            if (on)
+                ASSERT_GE(w, weight - 1e-4f) << "frame " << t;
+            else
+                ASSERT_LE(w, weight + 1e-4f) << "frame " << t;
+            weight = w;
+        }
     }
-    EXPECT_GT(activeBlocks, 5);
+    EXPECT_TRUE(wouldClick[0]);
+    EXPECT_TRUE(wouldClick[1]);
+    // Each fade that is not turned back ends within its length, exactly on the other signal.
+    for (const size_t t : {20u * block + kFade - 1, 40u * block + kFade - 1})
+        for (int c = 0; c < 2; ++c) {
+            EXPECT_EQ(out[c][t], bypassAt[t / block] ? delayedBy64(in[c], t) : reference[c][t]) << t;
+            EXPECT_EQ(out[c][t + 1], bypassAt[t / block] ? delayedBy64(in[c], t + 1) : reference[c][t + 1])
+                << t;
+        }
 }
 
 TEST_P(AdapterSuite, LatencyChangeIsAnnouncedOnce) {
