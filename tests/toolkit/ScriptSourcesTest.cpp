@@ -1,8 +1,9 @@
 // The GUI script's source handling: the dialect lint and the include joiner with its line
-// directives, checked through the engine's compiler.
+// directives and the parts of units, checked through the engine's compiler.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -38,6 +39,10 @@ TEST(ScriptLint, FindsTheDialectTraps) {
         {"c := '<'; d := '\\'';", 0, 0, 0},
         {"locals := 1; t.local_ := 2; xlocal := 3; n := 0x1e - 1;", 0, 0, 0},
         {"  #include \"widgets\"  ", 0, 0, 0},
+        {"#part \"toolkitx/base\"\n", 0, 0, 0},
+        {"#part toolkitx", 1, 1, 1},
+        {"#partx \"a\"", 1, 1, 1},
+        {"#include \"a\" x", 1, 1, 1},
     };
     for (const Case& c : cases) {
         const std::vector<SourceProblem> problems = guipack::lintSource(c.source, "t.nut");
@@ -50,16 +55,21 @@ TEST(ScriptLint, FindsTheDialectTraps) {
 }
 
 TEST(ScriptLint, TheToolkitSourcesAreClean) {
-    // The build lints them too; this names the offending line when one slips in.
-    for (const char* file : {"scripts/cairo.nut", "scripts/toolkitx.nut", "product/widgetdlg.nut",
-                             "product/widgets.nut", "product/script.nut"}) {
-        std::ifstream in(std::string(VEXO_TOOLKIT_DIR) + "/" + file);
+    // The build lints what it joins too; this names the offending line when one slips in, in
+    // units and parts alike.
+    int files = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(VEXO_TOOLKIT_DIR)) {
+        if (entry.path().extension() != ".nut") continue;
+        files++;
+        const std::string file = entry.path().string();
+        std::ifstream in(file);
         const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         ASSERT_FALSE(text.empty()) << file;
         for (const SourceProblem& p : guipack::lintSource(text, file)) {
             ADD_FAILURE() << file << ":" << p.line << ":" << p.column << ": " << p.message;
         }
     }
+    EXPECT_GE(files, 5);
 }
 
 class Join : public ::testing::Test {
@@ -79,8 +89,8 @@ protected:
         HSQUIRRELVM v = sq_open(256);
         std::string result;
         const std::string source = unit.text + "\n" + probe;
-        if (SQ_SUCCEEDED(sq_compilebuffer(v, source.data(), SQInteger(source.size()), unit.names[0].c_str(),
-                                          SQFalse))) {
+        if (SQ_SUCCEEDED(sq_compilebuffer(v, source.data(), SQInteger(source.size()),
+                                          unit.files[0].name.c_str(), SQFalse))) {
             sq_pushroottable(v);
             if (SQ_SUCCEEDED(sq_call(v, 1, SQFalse, SQFalse))) {
                 sq_pushroottable(v);
@@ -105,12 +115,60 @@ TEST_F(Join, IncludedFilesKeepTheirNamesAndLines) {
     std::vector<SourceProblem> problems;
     ASSERT_TRUE(guipack::joinSources(dir + "/product/script.nut", unit, problems));
     EXPECT_TRUE(problems.empty());
-    EXPECT_EQ(unit.names, (std::vector<std::string>{"script", "../lib/a", "b"}));
+    std::vector<std::string> names;
+    for (const guipack::SourceFile& f : unit.files) names.push_back(f.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"script", "../lib/a", "b"}));
+    EXPECT_EQ(unit.files[1].path, dir + "/lib/a.nut");
     const std::string result =
         run(unit,
             "result := top.getinfos().src + \"|\" + fa.getinfos().src + \"|\" + afterA.getinfos().src +"
             "\"|\" + fb.getinfos().src + \"|\" + last.getinfos().src + \"|\" + fa() + \"|\" + last();");
     EXPECT_EQ(result, "script|../lib/a|script|b|script|3|5");
+}
+
+TEST_F(Join, PartsJoinUnderTheUnitsNameInBlocksOfLines) {
+    write("product/script.nut", "#include \"../lib/u\"\nfunction top() { return getstackinfos(1).line; }\n");
+    write("lib/u.nut",
+          "// a unit of two parts\n#part \"u/one\"\nfunction afterOne() { return getstackinfos(1).line; }\n"
+          "#part \"u/two\"\nfunction last() { return getstackinfos(1).line; }\n");
+    write("lib/u/one.nut", "\nfunction inOne() { return getstackinfos(1).line; }\n");
+    // A part may include a unit of its own, next to the part.
+    write("lib/u/two.nut",
+          "function inTwo() { return getstackinfos(1).line; }\n#include \"../w\"\n"
+          "function afterW() { return getstackinfos(1).line; }\n");
+    write("lib/w.nut", "function inW() { return getstackinfos(1).line; }\n");
+    guipack::JoinedSource unit;
+    std::vector<SourceProblem> problems;
+    ASSERT_TRUE(guipack::joinSources(dir + "/product/script.nut", unit, problems));
+    EXPECT_TRUE(problems.empty());
+    std::string probe = "result := \"\"";
+    for (const char* f : {"top", "inOne", "afterOne", "inTwo", "inW", "afterW", "last"})
+        probe += std::string(" + \"|\" + ") + f + ".getinfos().src + \":\" + " + f + "()";
+    probe += ";";
+    EXPECT_EQ(run(unit, probe),
+              "|script:2|../lib/u:1002|../lib/u:3|../lib/u:2001|../w:1|../lib/u:2003|../lib/u:5");
+
+    // A script error's source name and line lead back to the file and its own line.
+    struct Where {
+        const char* name;
+        int line;
+        const char* path;  // null: no file
+        int fileLine;
+    } places[] = {
+        {"../lib/u", 3, "lib/u.nut", 3},        {"../lib/u", 1002, "lib/u/one.nut", 2},
+        {"../lib/u", 2003, "lib/u/two.nut", 3}, {"../w", 1, "lib/w.nut", 1},
+        {"../lib/u", 1500, nullptr, 0},         {"script", 2003, nullptr, 0},
+    };
+    for (const Where& w : places) {
+        const guipack::SourceFile* f = unit.locate(w.name, w.line);
+        if (w.path == nullptr) {
+            EXPECT_EQ(f, nullptr) << w.name << ":" << w.line;
+            continue;
+        }
+        ASSERT_NE(f, nullptr) << w.name << ":" << w.line;
+        EXPECT_EQ(f->path, dir + "/" + w.path);
+        EXPECT_EQ(w.line - f->firstLine + 1, w.fileLine) << w.name << ":" << w.line;
+    }
 }
 
 TEST_F(Join, ProblemsFailTheJoin) {
@@ -119,6 +177,13 @@ TEST_F(Join, ProblemsFailTheJoin) {
     write("loop2.nut", "#include \"loop\"\n");
     write("lint.nut", "#include \"bad\"\n");
     write("bad.nut", "\nx <- 1;\n");
+    write("lintpart.nut", "#part \"bad\"\n");
+    write("nested.nut", "#part \"nested/p\"\n");
+    write("nested/p.nut", "x := 1;\n#part \"q\"\n");
+    write("longpart.nut", "#part \"longpart/p\"\n");
+    write("longpart/p.nut", std::string(1000, '\n'));
+    write("longunit.nut", "#part \"small\"\n" + std::string(999, '\n'));
+    write("small.nut", "x := 1;\n");
     struct Case {
         const char* main;
         const char* file;  // where the problem is
@@ -129,6 +194,14 @@ TEST_F(Join, ProblemsFailTheJoin) {
         {"loop.nut", "loop.nut", 0, "include cycle"},
         {"lint.nut", "bad.nut", 2,
          "'<-' is no operator here (it compiles as '< -'): make new slots with ':='"},
+        {"lintpart.nut", "bad.nut", 2,
+         "'<-' is no operator here (it compiles as '< -'): make new slots with ':='"},
+        {"nested.nut", "nested/p.nut", 2, "a part holds no parts: name it in its unit"},
+        {"longpart.nut", "longpart/p.nut", 0,
+         "a part stays under 1000 lines (its line numbers are a block of the unit's): split it"},
+        {"longunit.nut", "longunit.nut", 0,
+         "a unit with parts stays under 1000 lines (its own line numbers would run into its first "
+         "part's)"},
     };
     for (const Case& c : cases) {
         guipack::JoinedSource unit;

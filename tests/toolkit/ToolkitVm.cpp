@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "ScriptSources.h"
 #include "sqstdaux.h"
 #include "vexo/CairoBinding.h"
 #include "vexo/StandardLibraries.h"
@@ -60,9 +61,19 @@ bool ToolkitVm::run(const std::string& source, std::string* error) {
 }
 
 bool ToolkitVm::runFile(const std::string& relativePath) {
-    const std::vector<unsigned char> bytes = readBytes(toolkitPath(relativePath));
-    if (bytes.empty()) return false;
-    return run(std::string(bytes.begin(), bytes.end()));
+    // A unit may be made of parts: joined as the build joins it, compiled under the unit's name.
+    guipack::JoinedSource unit;
+    std::vector<guipack::SourceProblem> problems;
+    if (!guipack::joinSources(toolkitPath(relativePath), unit, problems)) {
+        std::string* out = static_cast<std::string*>(sq_getforeignptr(v_));
+        for (const auto& p : problems)
+            *out += p.file + ":" + std::to_string(p.line) + ": " + p.message + "\n";
+        return false;
+    }
+    const SQInteger top = sq_gettop(v_);
+    const bool ok = runner(unit.files.front().name).push(unit.text);
+    sq_settop(v_, top);
+    return ok;
 }
 
 bool ToolkitVm::evaluate(const std::string& expression) {
@@ -70,7 +81,9 @@ bool ToolkitVm::evaluate(const std::string& expression) {
 }
 
 // Errors go to the VM's handlers too, so that takeOutput() holds their reports.
-vexo::test::ScriptRunner ToolkitVm::runner() const { return vexo::test::ScriptRunner(v_, "test", true); }
+vexo::test::ScriptRunner ToolkitVm::runner(const std::string& sourceName) const {
+    return vexo::test::ScriptRunner(v_, sourceName, true);
+}
 
 double ToolkitVm::number(const std::string& expression) {
     const SQInteger top = sq_gettop(v_);

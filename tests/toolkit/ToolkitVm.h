@@ -22,7 +22,8 @@ public:
     // Everything the script printed, and the error reports, since the last take.
     std::string takeOutput();
 
-    // Compiles and runs a file of the toolkit (a path below toolkit/) with the root as `this`.
+    // Joins, compiles and runs a unit of the toolkit (a path below toolkit/) with the root as
+    // `this`; a join's problems go to the output.
     bool runFile(const std::string& relativePath);
     // Compiles and runs source text; on failure `error` holds the script error.
     bool run(const std::string& source, std::string* error = nullptr);
@@ -38,7 +39,7 @@ public:
 private:
     // Leaves the expression's value on top; false (the stack as it was) when it fails.
     bool evaluate(const std::string& expression);
-    vexo::test::ScriptRunner runner() const;
+    vexo::test::ScriptRunner runner(const std::string& sourceName = "test") const;
     HSQUIRRELVM v_;
 };
 

@@ -1,9 +1,10 @@
 // Builds the embedded GUI script: joins the sources, compiles them with the engine, writes the
 // closure stream, deflates it and generates the C++ source that carries it.
-//   guipack --assets <folder> --out <folder> [--stream <file>] <main source>
+//   guipack --assets <folder> --out <folder> [--stream <file>] [--map <file>] <main source>
 // `embed` names are files of the assets folder. The output folder receives GuiScriptBlob.h (the
 // lengths as constants) and GuiScriptBlob.cpp (the compressed bytes); --stream also writes the
-// uncompressed stream.
+// uncompressed stream, --map the table that leads a source name and line of the stream (as a
+// script error names them) back to the file that holds it.
 #include "ScriptSources.h"
 #include "squirrel.h"
 
@@ -21,14 +22,17 @@ namespace {
 using Bytes = std::vector<unsigned char>;
 
 struct Options {
-    std::string assets, out, stream, main;
+    std::string assets, out, stream, map, main;
 };
 
 bool parseArguments(int argc, char** argv, Options& o) {
     for (int i = 1; i < argc; i++) {
         const std::string a = argv[i];
-        if ((a == "--assets" || a == "--out" || a == "--stream") && i + 1 < argc) {
-            (a == "--assets" ? o.assets : a == "--out" ? o.out : o.stream) = argv[++i];
+        if ((a == "--assets" || a == "--out" || a == "--stream" || a == "--map") && i + 1 < argc) {
+            (a == "--assets"   ? o.assets
+             : a == "--out"    ? o.out
+             : a == "--stream" ? o.stream
+                               : o.map) = argv[++i];
         } else if (!a.empty() && a[0] != '-' && o.main.empty()) {
             o.main = a;
         } else {
@@ -45,10 +49,20 @@ void printToStderr(HSQUIRRELVM, const SQChar* format, ...) {
     va_end(args);
 }
 
-void reportCompileError(HSQUIRRELVM, const SQChar* message, const SQChar* source, SQInteger line,
+// Names the file and its own line where the unit's source name and line number point, so that
+// an error in a part leads to the part.
+void reportCompileError(HSQUIRRELVM vm, const SQChar* message, const SQChar* source, SQInteger line,
                         SQInteger column) {
-    std::fprintf(stderr, "guipack: %s:%d:%d: %s\n", source, static_cast<int>(line), static_cast<int>(column),
-                 message);
+    const auto* unit = static_cast<const guipack::JoinedSource*>(sq_getforeignptr(vm));
+    const guipack::SourceFile* file =
+        unit != nullptr ? unit->locate(source, static_cast<int>(line)) : nullptr;
+    if (file != nullptr) {
+        std::fprintf(stderr, "guipack: %s:%d:%d: %s\n", file->path.c_str(),
+                     static_cast<int>(line) - file->firstLine + 1, static_cast<int>(column), message);
+    } else {
+        std::fprintf(stderr, "guipack: %s:%d:%d: %s\n", source, static_cast<int>(line),
+                     static_cast<int>(column), message);
+    }
 }
 
 // `embed` reads files from the assets folder only.
@@ -79,6 +93,7 @@ SQInteger appendBytes(SQUserPointer up, SQUserPointer source, SQInteger size) {
 bool compile(const guipack::JoinedSource& unit, const std::string& name, const std::string& assets,
              Bytes& stream) {
     HSQUIRRELVM vm = sq_open(1024);
+    sq_setforeignptr(vm, const_cast<guipack::JoinedSource*>(&unit));
     sq_setprintfunc(vm, printToStderr);
     sq_setcompilererrorhandler(vm, reportCompileError);
     std::string folder = assets;
@@ -112,6 +127,18 @@ bool writeFile(const std::string& path, const std::string& text) {
         if (!out.write(text.data(), static_cast<std::streamsize>(text.size()))) return false;
     }
     return std::rename(temporary.c_str(), path.c_str()) == 0;
+}
+
+// One line per file: the source name, the line numbers its lines have under it, and its path.
+std::string lineMap(const guipack::JoinedSource& unit) {
+    std::string text =
+        "# Where the GUI script's lines come from: a script error's source name and line N, within\n"
+        "# first-last, is line N - first + 1 of the file.\n";
+    for (const guipack::SourceFile& f : unit.files) {
+        text += f.name + "\t" + std::to_string(f.firstLine) + "-" +
+                std::to_string(f.firstLine + f.lineCount - 1) + "\t" + f.path + "\n";
+    }
+    return text;
 }
 
 std::string header(size_t inflated, size_t compressed) {
@@ -148,7 +175,8 @@ int main(int argc, char** argv) {
     Options options;
     if (!parseArguments(argc, argv, options)) {
         std::fprintf(stderr,
-                     "usage: guipack --assets <folder> --out <folder> [--stream <file>] <main source>\n");
+                     "usage: guipack --assets <folder> --out <folder> [--stream <file>] [--map <file>] "
+                     "<main source>\n");
         return 2;
     }
     guipack::JoinedSource unit;
@@ -161,13 +189,17 @@ int main(int argc, char** argv) {
         return 1;
     }
     Bytes stream, packed;
-    if (!compile(unit, unit.names.front(), options.assets, stream)) return 1;
+    if (!compile(unit, unit.files.front().name, options.assets, stream)) return 1;
     if (!deflateStream(stream, packed)) {
         std::fprintf(stderr, "guipack: deflate failed\n");
         return 1;
     }
     if (!options.stream.empty() && !writeFile(options.stream, std::string(stream.begin(), stream.end()))) {
         std::fprintf(stderr, "guipack: cannot write %s\n", options.stream.c_str());
+        return 1;
+    }
+    if (!options.map.empty() && !writeFile(options.map, lineMap(unit))) {
+        std::fprintf(stderr, "guipack: cannot write %s\n", options.map.c_str());
         return 1;
     }
     if (!writeFile(options.out + "/GuiScriptBlob.h", header(stream.size(), packed.size())) ||

@@ -1,7 +1,8 @@
-// Lint and include joining of the GUI script sources.
+// Lint and include joining of the GUI script sources, with the parts of a unit.
 #include "ScriptSources.h"
 
 #include <cctype>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -41,24 +42,30 @@ std::string lineAt(const std::string& text, size_t pos) {
 
 }  // namespace
 
-bool parseIncludeLine(const std::string& line, std::string& target) {
+IncludeKind parseIncludeLine(const std::string& line, std::string& target) {
     size_t i = 0;
     auto blanks = [&] {
         while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) i++;
     };
+    auto word = [&](const std::string& w) {
+        if (line.compare(i, w.size(), w) != 0) return false;
+        i += w.size();
+        return true;
+    };
     blanks();
-    static const std::string directive = "#include";
-    if (line.compare(i, directive.size(), directive) != 0) return false;
-    i += directive.size();
+    const IncludeKind kind = word("#include") ? IncludeKind::Unit
+                             : word("#part")  ? IncludeKind::Part
+                                              : IncludeKind::None;
+    if (kind == IncludeKind::None) return kind;
     blanks();
-    if (i >= line.size() || line[i] != '"') return false;
+    if (i >= line.size() || line[i] != '"') return IncludeKind::None;
     const size_t close = line.find('"', i + 1);
-    if (close == std::string::npos || close == i + 1) return false;
+    if (close == std::string::npos || close == i + 1) return IncludeKind::None;
     target = line.substr(i + 1, close - i - 1);
-    if (target.find('\\') != std::string::npos) return false;
+    if (target.find('\\') != std::string::npos) return IncludeKind::None;
     i = close + 1;
     blanks();
-    return i == line.size();
+    return i == line.size() ? kind : IncludeKind::None;
 }
 
 std::vector<SourceProblem> lintSource(const std::string& text, const std::string& name) {
@@ -124,7 +131,7 @@ std::vector<SourceProblem> lintSource(const std::string& text, const std::string
             c.advance();
         } else if (ch == '#') {
             std::string target;
-            if (!parseIncludeLine(lineAt(text, c.pos), target)) {
+            if (parseIncludeLine(lineAt(text, c.pos), target) == IncludeKind::None) {
                 report(line, column, "'#' starts a line directive: write comments with // or /* */");
             }
             while (!c.atEnd() && c.peek() != '\n') c.advance();
@@ -157,6 +164,14 @@ bool readFile(const std::string& path, std::string& out) {
     return static_cast<bool>(in) || in.eof();
 }
 
+std::vector<std::string> splitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) lines.push_back(line);
+    return lines;
+}
+
 std::string directoryOf(const std::string& path) {
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
@@ -169,44 +184,82 @@ std::string baseNameWithoutExtension(const std::string& path) {
     return dot == std::string::npos || dot == 0 ? base : base.substr(0, dot);
 }
 
+// "a/b/../c.nut" and "a/c.nut" are one file, for the cycle check and in messages.
+std::string normalised(const std::string& path) {
+    return std::filesystem::path(path).lexically_normal().string();
+}
+
+std::string lineDirective(int line, const std::string& name) {
+    return "#line " + std::to_string(line) + " \"" + name + "\"\n";
+}
+
 struct Joiner {
     JoinedSource& out;
     std::vector<SourceProblem>& problems;
     std::vector<std::string> stack;  // files being joined, for cycle detection
 
-    bool join(const std::string& path, const std::string& name) {
+    void problem(const std::string& path, int line, const std::string& message) {
+        problems.push_back(SourceProblem{path, line, line > 0 ? 1 : 0, message});
+    }
+
+    // Joins the file at `path` under source name `name`, its line 1 numbered `firstLine`. A part
+    // (`isPart`) is a piece of the unit `name`.
+    bool join(const std::string& rawPath, const std::string& name, int firstLine, bool isPart) {
+        const std::string path = normalised(rawPath);
         for (const std::string& open : stack) {
             if (open == path) {
-                problems.push_back(SourceProblem{path, 0, 0, "include cycle"});
+                problem(path, 0, "include cycle");
                 return false;
             }
         }
         std::string text;
         if (!readFile(path, text)) {
-            problems.push_back(SourceProblem{path, 0, 0, "cannot read the file"});
+            problem(path, 0, "cannot read the file");
             return false;
         }
-        out.files.push_back(path);
-        out.names.push_back(name);
+        const std::vector<std::string> lines = splitLines(text);
+        out.files.push_back(SourceFile{path, name, firstLine, static_cast<int>(lines.size())});
         const std::vector<SourceProblem> lint = lintSource(text, path);
         problems.insert(problems.end(), lint.begin(), lint.end());
-        stack.push_back(path);
         bool ok = lint.empty();
-        std::istringstream lines(text);
-        std::string line;
-        int number = 0;
-        while (std::getline(lines, line)) {
-            number++;
+        if (isPart && lines.size() >= static_cast<size_t>(kPartLines)) {
+            problem(path, 0,
+                    "a part stays under " + std::to_string(kPartLines) +
+                        " lines (its line numbers are a block of the unit's): split it");
+            ok = false;
+        }
+        stack.push_back(path);
+        const int offset = firstLine - 1;
+        int parts = 0;
+        for (size_t i = 0; i < lines.size(); i++) {
+            const int number = static_cast<int>(i) + 1;
             std::string target;
-            if (!parseIncludeLine(line, target)) {
-                out.text += line;
+            const IncludeKind kind = parseIncludeLine(lines[i], target);
+            if (kind == IncludeKind::None) {
+                out.text += lines[i];
                 out.text += '\n';
                 continue;
             }
+            const std::string targetPath = directoryOf(path) + "/" + target + ".nut";
             // The include line itself becomes the directive that starts the included file.
-            out.text += "#line 1 \"" + target + "\"\n";
-            if (!join(directoryOf(path) + "/" + target + ".nut", target)) ok = false;
-            out.text += "#line " + std::to_string(number + 1) + " \"" + name + "\"\n";
+            if (kind == IncludeKind::Unit) {
+                out.text += lineDirective(1, target);
+                if (!join(targetPath, target, 1, false)) ok = false;
+            } else if (isPart) {
+                problem(path, number, "a part holds no parts: name it in its unit");
+                ok = false;
+            } else {
+                const int partFirstLine = ++parts * kPartLines + 1;
+                out.text += lineDirective(partFirstLine, name);
+                if (!join(targetPath, name, partFirstLine, true)) ok = false;
+            }
+            out.text += lineDirective(offset + number + 1, name);
+        }
+        if (parts > 0 && lines.size() >= static_cast<size_t>(kPartLines)) {
+            problem(path, 0,
+                    "a unit with parts stays under " + std::to_string(kPartLines) +
+                        " lines (its own line numbers would run into its first part's)");
+            ok = false;
         }
         stack.pop_back();
         return ok;
@@ -215,10 +268,19 @@ struct Joiner {
 
 }  // namespace
 
+const SourceFile* JoinedSource::locate(const std::string& name, int line) const {
+    // One line past a file's end counts as its own: the compiler reports an unfinished
+    // construct there. The blocks of line numbers leave that line free.
+    for (const SourceFile& f : files) {
+        if (f.name == name && line >= f.firstLine && line <= f.firstLine + f.lineCount) return &f;
+    }
+    return nullptr;
+}
+
 bool joinSources(const std::string& mainPath, JoinedSource& out, std::vector<SourceProblem>& problems) {
     out = JoinedSource{};
     Joiner joiner{out, problems, {}};
-    return joiner.join(mainPath, baseNameWithoutExtension(mainPath));
+    return joiner.join(mainPath, baseNameWithoutExtension(mainPath), 1, false);
 }
 
 }  // namespace guipack
