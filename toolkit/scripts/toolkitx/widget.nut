@@ -1,5 +1,5 @@
-// Widget: a node of the widget tree with its geometry, visibility, caching, damage and
-// painting, mouse and keyboard grabs, hover, polling, parameter binding and tooltip.
+// Widget: a node of the widget tree with its geometry, visibility, damage and painting, the
+// dispatch of events to its children, mouse grabs, hover, polling, parameter binding and tooltip.
 
 class Widget extends ActionObject {
     x = 0;
