@@ -102,7 +102,7 @@ void AaxWrapperParameters::addPluginParameters() {
         // The host's view starts from the plug-in's value, so the first packets change nothing.
         p->UpdateNormalizedValue(static_cast<double>(plugin->getParameter(i)));
         mParameterManager.AddParameter(p);
-        const PacketHandler handler(mParameterManager, *plugin, i, this);
+        const PacketHandler handler(mParameterManager, *plugin, i, hostSetDepth);
         mPacketDispatcher.RegisterPacket(parameterIds[static_cast<std::size_t>(i)].c_str(),
                                          kFieldFirstParameter + i, &handler);
     }
@@ -171,8 +171,7 @@ AAX_Result AaxWrapperParameters::ResetFieldData(AAX_CFieldIndex inFieldIndex, vo
 
 void AaxWrapperParameters::parameterChanged(int32_t index, float value) {
     // A value the host itself just set (through the packet handler) is already the host's.
-    if (!adapters::EchoGuard::active(this))
-        SetParameterNormalizedValue(parameterId(index), static_cast<double>(value));
+    if (!hostSetDepth.active()) SetParameterNormalizedValue(parameterId(index), static_cast<double>(value));
     guiDirty.store(true, std::memory_order_relaxed);
 }
 
@@ -185,7 +184,7 @@ AAX_Result AaxWrapperParameters::PacketHandler::Call(AAX_CParamID inParamID, AAX
     const AAX_IParameter* param = manager.GetParameterByID(inParamID);
     float value = 0.0f;
     if (param != nullptr && param->GetValueAsFloat(&value)) {
-        const adapters::EchoGuard guard(echoOwner);
+        const adapters::EchoGuard guard(hostSetDepth);
         plugin.setParameter(index, value);
     }
     return AAX_SUCCESS;

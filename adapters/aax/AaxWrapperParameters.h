@@ -14,6 +14,7 @@
 #include "aax/EffectParameters.h"
 #include "common/ChannelRouter.h"
 #include "common/DelayedBypass.h"
+#include "common/EchoGuard.h"
 #include "common/HostEvents.h"
 #include "vexo/PluginInterface.h"
 
@@ -49,8 +50,8 @@ public:
     class PacketHandler : public AAX_IPacketHandler {
     public:
         PacketHandler(AAX_CParameterManager& manager, PluginInterface& plugin, int32_t index,
-                      const void* echoOwner)
-            : manager(manager), plugin(plugin), index(index), echoOwner(echoOwner) {}
+                      adapters::EchoDepth& hostSetDepth)
+            : manager(manager), plugin(plugin), index(index), hostSetDepth(hostSetDepth) {}
         ~PacketHandler() override = default;
         PacketHandler* Clone() const override { return new PacketHandler(*this); }
         AAX_Result Call(AAX_CParamID inParamID, AAX_CPacket& ioPacket) const override;
@@ -59,7 +60,7 @@ public:
         AAX_CParameterManager& manager;
         PluginInterface& plugin;
         int32_t index;
-        const void* echoOwner;  // the data model: its echo guard marks the host's own changes
+        adapters::EchoDepth& hostSetDepth;  // the data model's: marks the host's own changes
     };
 
     // Shows and reads a parameter's value with the plug-in's own texts (without unit).
@@ -82,6 +83,8 @@ public:
     // Editor refresh: set by parameter changes and state loads, read and cleared by the editor's
     // view on the main thread. True from construction, so a first editor refreshes everything.
     std::atomic<bool> guiDirty{true};
+    // Above 0 on a thread while a packet hands the host's value to the plug-in.
+    adapters::EchoDepth hostSetDepth;
     // The chunk made by the last GetChunkSize('zavu'), from the plug-in's allocateBuffer.
     mutable void* chunkCache = nullptr;
     mutable int32_t chunkCacheSize = 0;

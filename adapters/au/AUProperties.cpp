@@ -159,7 +159,7 @@ OSStatus AUWrapper::SetParameter(AudioUnitParameterID inID, AudioUnitScope inSco
     if (!adapters::normalizedFromHost(inValue, &normalized)) return noErr;
     // The host's own change is not announced back to it, even while the editor holds a gesture
     // on the parameter: the host's automation would pass for the user's drag.
-    const adapters::EchoGuard guard(this);
+    const adapters::EchoGuard guard(hostSetDepth_);
     plugin_->setParameter(static_cast<int32_t>(inID), normalized);
     return noErr;
 }
@@ -198,7 +198,7 @@ OSStatus AUWrapper::SaveState(CFPropertyListRef* outData) {
 // damaged state rather than taken for a loaded one.
 OSStatus AUWrapper::RestoreState(CFPropertyListRef inData) {
     // The restored values are the host's own, inside an open gesture too.
-    const adapters::EchoGuard guard(this);
+    const adapters::EchoGuard guard(hostSetDepth_);
     const OSStatus result = AUMIDIEffectBase::RestoreState(inData);
     if (result != noErr) return result;
     const void* value = CFDictionaryGetValue(static_cast<CFDictionaryRef>(inData), CFSTR("PluginState"));

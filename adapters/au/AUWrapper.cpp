@@ -157,8 +157,7 @@ void AUWrapper::editEnded(int32_t index) {
 void AUWrapper::parameterChanged(int32_t index, float) {
     if (index < 0) return;
     if (index < kMaxGestureIndex &&
-        (openGestures_.load(std::memory_order_acquire) & gestureBit(index)) != 0 &&
-        !adapters::EchoGuard::active(this))
+        (openGestures_.load(std::memory_order_acquire) & gestureBit(index)) != 0 && !hostSetDepth_.active())
         sendParameterEvent(kAudioUnitEvent_ParameterValueChange, index);
     editorRefresh_.store(true, std::memory_order_release);
 }

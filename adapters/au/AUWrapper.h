@@ -13,6 +13,7 @@
 #include "audiounit/AUMIDIEffectBase.h"
 #include "common/ChannelRouter.h"
 #include "common/DelayedBypass.h"
+#include "common/EchoGuard.h"
 #include "common/HostEvents.h"
 #include "common/LatencyWatcher.h"
 #include "vexo/PluginInterface.h"
@@ -142,6 +143,8 @@ private:
     // Parameter indices (below 32, the plug-in's limit) whose edit gesture is open. The editor
     // opens and closes gestures on the main thread while changes arrive from any thread.
     std::atomic<uint32_t> openGestures_{0};
+    // Above 0 on a thread while it hands the host's own value or state to the plug-in.
+    adapters::EchoDepth hostSetDepth_;
     adapters::ChannelRouter router_;
     adapters::DelayedBypass bypass_;
     std::atomic<bool> clearBypassDelay_{false};  // asked by Reset, done by the next render

@@ -185,7 +185,7 @@ void VST2WrapperEffect::latencyTimerTick() {
 void VST2WrapperEffect::parameterChanged(int32_t index, float value) {
     guiDirty.store(true, std::memory_order_relaxed);
     // A change the host just made through setParameter on this thread is not sent back to it.
-    if (getHostCallback() == nullptr || EchoGuard::active(this) || index == -1) return;
+    if (getHostCallback() == nullptr || hostSetDepth.active() || index == -1) return;
     automate(index, value);
 }
 
@@ -198,7 +198,7 @@ void VST2WrapperEffect::stateLoaded() { guiDirty.store(true, std::memory_order_r
 void VST2WrapperEffect::setParameter(VstInt32 index, float value) {
     float normalized = 0.0f;
     if (!validParameter(index) || !adapters::normalizedFromHost(value, &normalized)) return;
-    EchoGuard guard(this);
+    EchoGuard guard(hostSetDepth);
     plugin->setParameter(index, normalized);
 }
 
@@ -263,7 +263,7 @@ VstInt32 VST2WrapperEffect::setChunk(void* data, VstInt32 byteSize, bool) {
     std::vector<unsigned char> previous;
     previous.swap(chunkBuffer);
     if (byteSize > 0 && data != nullptr) {
-        EchoGuard guard(this);
+        EchoGuard guard(hostSetDepth);
         plugin->loadState(data, byteSize);
     }
     return 0;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/ChannelRouter.h"
+#include "common/EchoGuard.h"
 #include "common/HostEvents.h"
 #include "common/LatencyWatcher.h"
 #include "vexo/PluginInterface.h"
@@ -132,6 +133,8 @@ private:
     PluginInterface* plugin;
     int32_t parameterCount;
     std::atomic<bool> guiDirty{false};
+    // Above 0 on a thread while it hands a host value to the plug-in: that change is not automated.
+    adapters::EchoDepth hostSetDepth;
     adapters::LatencyWatcher latency;
     adapters::ChannelRouter router;
     std::vector<std::vector<float>> accumulateBuffers;

@@ -100,7 +100,7 @@ void VST3WrapperEffect::applyParameterChanges(IParameterChanges* changes) {
             if (id == bypassParamId) {
                 bypassed.store(value > 0.0, std::memory_order_relaxed);
             } else {
-                EchoGuard guard(this);
+                EchoGuard guard(hostSetDepth);
                 plugin->setParameter(static_cast<int32_t>(id), normalized);
             }
         } else if (isControllerParameter(id)) {

@@ -282,7 +282,7 @@ tresult VST3WrapperEffect::componentSetState(IBStream* stream) {
     bool bypass = isBypassed();
     // The restored values are the host's own: reported back they would pass for edits (the
     // project marked modified, undo steps, automation written in write or latch mode).
-    EchoGuard guard(this);
+    EchoGuard guard(hostSetDepth);
     switch (adapters::readStateFrame(source, *plugin, &bypass)) {
         case adapters::StateResult::Loaded: bypassed.store(bypass); return kResultOk;
         case adapters::StateResult::OutOfMemory: return kOutOfMemory;
@@ -368,7 +368,7 @@ tresult VST3WrapperEffect::setParamNormalized(ParamID id, ParamValue value) {
         return kResultOk;
     }
     if (!isPluginParameter(id)) return kResultFalse;
-    EchoGuard guard(this);
+    EchoGuard guard(hostSetDepth);
     plugin->setParameter(static_cast<int32_t>(id), normalized);
     return kResultOk;
 }
@@ -451,7 +451,7 @@ void VST3WrapperEffect::editEnded(int32_t index) { endEdit(static_cast<ParamID>(
 
 void VST3WrapperEffect::parameterChanged(int32_t index, float value) {
     guiDirty.store(true, std::memory_order_release);
-    if (EchoGuard::active(this)) return;
+    if (hostSetDepth.active()) return;
     if (index != -1) performEdit(static_cast<ParamID>(index), value);
 }
 

@@ -8,6 +8,7 @@
 #include "SingleComponentEffect.h"
 #include "common/ChannelRouter.h"
 #include "common/DelayedBypass.h"
+#include "common/EchoGuard.h"
 #include "common/HostEvents.h"
 #include "common/LatencyWatcher.h"
 #include "vexo/PluginGuiInterface.h"
@@ -151,6 +152,8 @@ private:
     PluginInterface* plugin = nullptr;
     std::vector<ComponentView*> views;  // made by createView and not yet released
     std::atomic<bool> guiDirty{false};
+    // Above 0 on a thread while it hands a host value to the plug-in: that change is not echoed.
+    adapters::EchoDepth hostSetDepth;
     adapters::LatencyWatcher latency;
     TimeInfo timeInfo{};
     adapters::ChannelRouter router;

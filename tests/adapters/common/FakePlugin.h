@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -58,6 +59,8 @@ public:
     SpeakerMask cfgIn, cfgOut;
     int32_t cfgBuses;
     std::vector<float> values;
+    // Runs first in every setParameter, on the caller's thread: a test can hold a host's call there.
+    std::function<void(int32_t index)> beforeSetParameter;
     std::vector<std::pair<int32_t, float>> setCalls;
     std::vector<MidiEvent> midi;
     std::vector<std::vector<uint8_t>> sysex;
@@ -192,6 +195,7 @@ public:
     }
     void setParameter(int32_t index, float value) override {
         if (index < 0 || index >= getParameterCount()) return;
+        if (beforeSetParameter) beforeSetParameter(index);
         setCalls.emplace_back(index, value);
         if (values[static_cast<size_t>(index)] == value) return;
         values[static_cast<size_t>(index)] = value;

@@ -4,64 +4,13 @@
 // storage on a thread's first touch, go to malloc directly.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cerrno>
-#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "CountedMalloc.h"
 #include "vst3host/HostObjects.h"
 #include "vst3host/Module.h"
-
-namespace {
-
-// The executable's own thread-local storage is static: reading it allocates nothing.
-thread_local bool tCounting = false;
-std::atomic<long> gAllocations{0};
-
-void count() {
-    if (tCounting) gAllocations.fetch_add(1, std::memory_order_relaxed);
-}
-
-}  // namespace
-
-// glibc's allocator under its internal names; the definitions below take the public names for
-// the whole process, the bundle and glibc's dynamic loader included.
-extern "C" {
-void* __libc_malloc(std::size_t size);
-void* __libc_calloc(std::size_t count, std::size_t size);
-void* __libc_realloc(void* p, std::size_t size);
-void* __libc_memalign(std::size_t alignment, std::size_t size);
-
-void* malloc(std::size_t size) noexcept {
-    count();
-    return __libc_malloc(size);
-}
-void* calloc(std::size_t n, std::size_t size) noexcept {
-    count();
-    return __libc_calloc(n, size);
-}
-void* realloc(void* p, std::size_t size) noexcept {
-    count();
-    return __libc_realloc(p, size);
-}
-void* memalign(std::size_t alignment, std::size_t size) noexcept {
-    count();
-    return __libc_memalign(alignment, size);
-}
-void* aligned_alloc(std::size_t alignment, std::size_t size) noexcept {
-    count();
-    return __libc_memalign(alignment, size);
-}
-int posix_memalign(void** out, std::size_t alignment, std::size_t size) noexcept {
-    count();
-    void* p = __libc_memalign(alignment, size);
-    if (p == nullptr) return ENOMEM;
-    *out = p;
-    return 0;
-}
-}
 
 namespace {
 
@@ -99,11 +48,11 @@ TEST(Vst3BundleAllocation, FirstParameterChangesOnAFreshAudioThreadAllocateNothi
     long allocations = -1;
     bool processed = true;
     std::thread audio([&] {
-        tCounting = true;
+        vexo::testing::countAllocationsOnThisThread(true);
         for (ParameterChanges* changes : blocks)
             processed = plugin->process(in, 2, out, 2, 512, changes) == kResultOk && processed;
-        tCounting = false;
-        allocations = gAllocations.load();
+        vexo::testing::countAllocationsOnThisThread(false);
+        allocations = vexo::testing::countedAllocations();
     });
     audio.join();
     EXPECT_TRUE(processed);

@@ -8,7 +8,6 @@
 #include <new>
 #include <thread>
 
-#include "common/EchoGuard.h"
 #include "FakePlugin.h"
 #include "TestSupport.h"
 #include "VST3WrapperEffect.h"
@@ -274,16 +273,21 @@ TEST(Vst3Handler, HostChangesAreNotEchoedBack) {
 
 TEST(Vst3Handler, EchoGuardHidesOnlyItsOwnThread) {
     Host h;
+    ASSERT_EQ(h.start(), kResultOk);
+    h.handler.take();
     std::atomic<int> stage{0};
-    std::thread other([&] {
-        vexo::adapters::EchoGuard guard(h.fx);
+    // The host's call on the other thread is held inside the plug-in, under its echo guard.
+    h.fake->beforeSetParameter = [&](int32_t index) {
+        if (index != 2) return;
         stage = 1;
         while (stage != 2) std::this_thread::yield();
-    });
+    };
+    std::thread other([&] { EXPECT_EQ(h.ctrl->setParamNormalized(2, 0.6), kResultOk); });
     while (stage != 1) std::this_thread::yield();
     h.fake->setParameter(1, 0.4f);  // an editor change on this thread while the other thread is guarded
     stage = 2;
     other.join();
+    EXPECT_FLOAT_EQ(h.fake->values[2], 0.6f);
     EXPECT_EQ(h.handler.take(), (std::vector<HandlerCall>{{"perform", 1, static_cast<double>(0.4f)}}));
 }
 
