@@ -17,32 +17,48 @@ function(vexo_product_name var)
   set(${var} "${name}" PARENT_SCOPE)
 endfunction()
 
-# vexo_add_adapter(<format> SOURCES <sources>... LIBS <libraries>... ENTRY <entry source>)
-# A format's adapter as a static library adapters_<format> (its folder on the include path) and
-# its exported entry points as the object library adapters_entry_<format> (adapters/entry on the
-# include path), both compiled with hidden visibility, for vexo_add_plugin_module.
+# vexo_add_adapter(<format> [DIR <folder>] SOURCES <sources>... LIBS <libraries>...
+#                  VIEW_SOURCES <sources>... [VIEW_LIBS <libraries>...] ENTRY <entry source>)
+# A format's adapter in three parts, each compiled with hidden visibility, for
+# vexo_add_plugin_module:
+#   adapters_<format>        the audio side: SOURCES over LIBS (core, the format's platform layer,
+#                            adapters_common); it never sees the editor, not even its headers
+#   adapters_<format>_view   the editor view: VIEW_SOURCES over the audio side, VIEW_LIBS and the
+#                            editor (which brings its drawing stack to the executables that link it)
+#   adapters_entry_<format>  the exported entry points (objects), which hand the view to the audio side
+# DIR, relative to the calling list's folder (default: that folder), holds the sources and goes on
+# both libraries' include path; adapters/entry goes on the entry's.
 function(vexo_add_adapter format)
-  cmake_parse_arguments(A "" "ENTRY" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "" "DIR;ENTRY" "SOURCES;LIBS;VIEW_SOURCES;VIEW_LIBS" ${ARGN})
+  set(dir ${CMAKE_CURRENT_SOURCE_DIR})
+  if(A_DIR)
+    set(dir ${CMAKE_CURRENT_SOURCE_DIR}/${A_DIR})
+  endif()
+  list(TRANSFORM A_SOURCES PREPEND ${dir}/)
+  list(TRANSFORM A_VIEW_SOURCES PREPEND ${dir}/)
   add_library(adapters_${format} STATIC ${A_SOURCES})
-  target_include_directories(adapters_${format} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  target_include_directories(adapters_${format} PUBLIC ${dir})
   target_link_libraries(adapters_${format} PUBLIC ${A_LIBS})
-  add_library(adapters_entry_${format} OBJECT ${A_ENTRY})
+  add_library(adapters_${format}_view STATIC ${A_VIEW_SOURCES})
+  target_link_libraries(adapters_${format}_view PUBLIC adapters_${format} ${A_VIEW_LIBS} editor)
+  add_library(adapters_entry_${format} OBJECT ${dir}/${A_ENTRY})
   target_include_directories(adapters_entry_${format} PUBLIC ${CMAKE_SOURCE_DIR}/adapters/entry)
-  target_link_libraries(adapters_entry_${format} PUBLIC adapters_${format})
-  set_target_properties(adapters_${format} adapters_entry_${format} PROPERTIES
+  target_link_libraries(adapters_entry_${format} PUBLIC adapters_${format}_view)
+  set_target_properties(adapters_${format} adapters_${format}_view adapters_entry_${format} PROPERTIES
     CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
 endfunction()
 
 # vexo_add_plugin_module(<target> ENTRY <object library> EXPORTS <version script>
-#                        [LIBS <libraries>...] [BUNDLE_SUFFIX <.vst3>] [BUNDLE_SUBDIR <dir>]
-#                        [STATIC_STANDINS])
+#                        [LIBS <libraries>...] [VIEWS <view libraries>...] [BUNDLE_SUFFIX <.vst3>]
+#                        [BUNDLE_SUBDIR <dir>] [STATIC_STANDINS])
 # One shared module "<product name>.so" for a plug-in format: the format's entry objects and the
 # core's and the editor's objects, linked as objects rather than from archives so their
 # createToolkitPlugin and createToolkitPluginGui exports survive --exclude-libs; the version
 # script then hides every other symbol (our fontconfig functions included), and everything is
-# compiled with hidden visibility. The script archives (and the GUI script's) are named by file, so that the static
-# drawing libraries they carry for executables stay out (see vexo_module_drawing below); so is the
-# preset store's, which brings minizip and the Carbon stand-in. With BUNDLE_SUFFIX the module goes into the
+# compiled with hidden visibility. LIBS are the audio side's libraries. The view libraries
+# (VIEWS, in link order), the script archives and the GUI script's are named by file, so that
+# the editor and the static drawing libraries they carry for executables stay out (see
+# vexo_module_drawing below); so is the preset store's, which brings minizip and the Carbon stand-in. With BUNDLE_SUFFIX the module goes into the
 # bundle folder "<build>/<product name><suffix>/<subdir>"; without, into the build folder. The
 # target's VEXO_BUNDLE_DIR property names the bundle folder (or the module's folder).
 # The editor's native views link the platform stand-ins, shared libraries (one run loop, one
@@ -52,7 +68,7 @@ endfunction()
 # a module that is a single file (VST2): it then needs nothing but the system's libraries.
 set(VEXO_PLATFORM_STANDINS platform_appkit platform_coregraphics platform_accelerate platform_carbon)
 function(vexo_add_plugin_module target)
-  cmake_parse_arguments(M "STATIC_STANDINS" "ENTRY;EXPORTS;BUNDLE_SUFFIX;BUNDLE_SUBDIR" "LIBS" ${ARGN})
+  cmake_parse_arguments(M "STATIC_STANDINS" "ENTRY;EXPORTS;BUNDLE_SUFFIX;BUNDLE_SUBDIR" "LIBS;VIEWS" ${ARGN})
   set(standins ${VEXO_PLATFORM_STANDINS})
   if(M_STATIC_STANDINS)
     list(TRANSFORM standins APPEND _static)
@@ -74,9 +90,13 @@ function(vexo_add_plugin_module target)
   add_library(${target} MODULE $<TARGET_OBJECTS:${M_ENTRY}> $<TARGET_OBJECTS:core>
     $<TARGET_OBJECTS:editor> $<TARGET_OBJECTS:script_fontconfig> ${CMAKE_SOURCE_DIR}/adapters/entry/ModuleDrawing.cpp)
   vexo_module_drawing()
+  set(views "")
+  foreach(view IN LISTS M_VIEWS)
+    list(APPEND views $<TARGET_FILE:${view}>)
+  endforeach()
   add_dependencies(${target} vexo_module_cairo editor_presets gui_script script_binding script_stdlib
-    script_engine script_fonts)
-  target_link_libraries(${target} PRIVATE ${M_LIBS} $<TARGET_FILE:editor_presets> $<TARGET_FILE:gui_script>
+    script_engine script_fonts ${M_VIEWS})
+  target_link_libraries(${target} PRIVATE ${views} ${M_LIBS} $<TARGET_FILE:editor_presets> $<TARGET_FILE:gui_script>
     ${standins} PkgConfig::MINIZIP $<TARGET_FILE:script_binding> $<TARGET_FILE:script_stdlib> $<TARGET_FILE:script_engine>
     $<TARGET_FILE:script_fonts> ${VEXO_MODULE_CAIRO_A} ${VEXO_MODULE_DRAWING_LIBRARIES} Threads::Threads m
     ${CMAKE_DL_LIBS} ${standins})

@@ -9,7 +9,6 @@
 
 #include "AaxPluginFactory.h"
 #include "AaxStems.h"
-#include "AaxWrapperGui.h"
 #include "AaxWrapperParameters.h"
 #include "common/ChannelNames.h"
 #include "vexo/ProductIdentity.h"
@@ -135,7 +134,7 @@ AAX_Result describeComponent(AAX_IEffectDescriptor* descriptor, PluginInterface&
     return AAX_SUCCESS;
 }
 
-AAX_Result describeEffect(AAX_ICollection* collection) {
+AAX_Result describeEffect(AAX_ICollection* collection, AAX_CCreateEffectGUIProc makeGui) {
     if (collection == nullptr) return AAX_ERROR_NULL_OBJECT;
     // Longest first, names of one length in their order: an insertion sort, stable and in place.
     std::array<const char*, 3> names = {kProductName, kProductShorterName, kProductShortestName};
@@ -153,7 +152,8 @@ AAX_Result describeEffect(AAX_ICollection* collection) {
     descriptor->AddCategory(static_cast<uint32_t>(kAaxCategory));
     descriptor->AddProcPtr(reinterpret_cast<void*>(&newAaxWrapperParameters),
                            kAAX_ProcPtrID_Create_EffectParameters);
-    descriptor->AddProcPtr(reinterpret_cast<void*>(&newAaxWrapperGui), kAAX_ProcPtrID_Create_EffectGUI);
+    if (makeGui != nullptr)
+        descriptor->AddProcPtr(reinterpret_cast<void*>(makeGui), kAAX_ProcPtrID_Create_EffectGUI);
 
     const std::unique_ptr<PluginInterface, PluginDeleter> plugin(makePlugin());
     if (!plugin) return AAX_ERROR_NULL_OBJECT;

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "aax/Description.h"
+#include "aax/EffectGUI.h"
 #include "vexo/PluginInterface.h"
 
 namespace vexo::aax {
@@ -30,9 +31,11 @@ constexpr int32_t kNativePluginIdBase = 0x7A617675;
 
 // Describes the effect: names, manufacturer, version, category, factory procedures, and one
 // component per pair of stem formats the plug-in accepts (a temporary plug-in is asked).
+// makeGui is the GUI procedure (newAaxWrapperGui, which the bundle's entry passes from the view
+// side); without one the effect describes no GUI and the host shows its own controls.
 // AAX_SUCCESS, AAX_ERROR_NULL_OBJECT when the host cannot make a descriptor (or no plug-in
 // can be made), else the first failing describeComponent result or AddEffect's result.
-AAX_Result describeEffect(AAX_ICollection* collection);
+AAX_Result describeEffect(AAX_ICollection* collection, AAX_CCreateEffectGUIProc makeGui = nullptr);
 
 // Adds the component for one (input mask, output mask, output bus count).
 AAX_Result describeComponent(AAX_IEffectDescriptor* descriptor, PluginInterface& plugin, SpeakerMask in,

@@ -1,5 +1,5 @@
 // The AAX GUI: view creation through the view layer's factory, size and host-first mouse gestures.
-// Reaches the view only through AaxEditorView, so the data model's side never links the editor.
+// Reaches the view only through AaxEditorView, so tests can put their own views behind it.
 #include "AaxWrapperGui.h"
 
 #include "AaxWrapperParameters.h"

@@ -1,6 +1,7 @@
 // The bundle's exported AAX entry points: the ACF functions a host looks up, which forward to
 // the module functions, whose registration step reaches the effect-description callback. The
-// bundle carries the editor, so loading it installs the GUI objects' Cocoa view layer.
+// bundle carries the view side: its description names the GUI object, and loading it installs
+// the GUI objects' Cocoa view layer.
 #include "AaxCocoaEditorView.h"
 #include "AaxDescription.h"
 #include "aax/Module.h"
@@ -17,7 +18,7 @@ __attribute__((constructor)) void installEditorViews() {
 }  // namespace
 
 AAX_Result GetEffectDescriptions(AAX_ICollection* outCollection) {
-    return vexo::aax::describeEffect(outCollection);
+    return vexo::aax::describeEffect(outCollection, vexo::aax::newAaxWrapperGui);
 }
 
 VEXO_EXPORT ACFRESULT ACFRegisterPlugin(IACFUnknown* pUnkHost, IACFUnknown** ppPluginDefinition) {

@@ -7,6 +7,7 @@
 
 #include "VST3WrapperEffect.h"
 #include "VST3WrapperView.h"
+#include "vexo/PluginGuiInterface.h"
 #include "vst3/Strings.h"
 
 #define VEXO_EXPORT extern "C" __attribute__((visibility("default")))

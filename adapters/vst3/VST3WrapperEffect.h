@@ -11,9 +11,12 @@
 #include "common/EchoGuard.h"
 #include "common/HostEvents.h"
 #include "common/LatencyWatcher.h"
-#include "vexo/PluginGuiInterface.h"
 #include "vexo/PluginInterface.h"
 #include "vst3/Interfaces.h"
+
+namespace vexo {
+class PluginGuiInterface;  // the editor's; the component only hands its factory to its views
+}
 
 namespace vexo::vst3 {
 

@@ -24,7 +24,7 @@ using namespace vexo;
 struct HostedGui {
     HostedGui() {
         aax::setEditorViewFactory(&aax::createCocoaEditorView);
-        aax::describeEffect(&collection);
+        aax::describeEffect(&collection, aax::newAaxWrapperGui);
         const aaxhost::EffectDescriptor& effect = *collection.effects()[0].second;
         std::string error;
         instance = aaxhost::Instance::open(effect, *effect.components()[2], 48000.0f, &error);

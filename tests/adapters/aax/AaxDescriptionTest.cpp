@@ -45,9 +45,12 @@ std::vector<std::string> auxNames(const ComponentDescriptor* c) {
     return names;
 }
 
+// Stands for the view side's newAaxWrapperGui, which this audio-side test does not link.
+AAX_CEffectGUI* guiProcedure() { return nullptr; }
+
 TEST(AaxDescription, TheLimiterOffersThreeComponentsWithTheirIdentifiers) {
     Collection collection;
-    ASSERT_EQ(aax::describeEffect(&collection), AAX_SUCCESS);
+    ASSERT_EQ(aax::describeEffect(&collection, &guiProcedure), AAX_SUCCESS);
     EXPECT_EQ(collection.manufacturer(), "Orlen Brask");
     const std::vector<std::string> names = {"Vexo Limiter", "VexoLimiter", "Vexo"};
     EXPECT_EQ(collection.packageNames(), names);
@@ -58,7 +61,7 @@ TEST(AaxDescription, TheLimiterOffersThreeComponentsWithTheirIdentifiers) {
     EXPECT_EQ(effect.names(), names);
     EXPECT_EQ(effect.categories(), std::vector<uint32_t>{AAX_ePlugInCategory_Dynamics});
     EXPECT_NE(effect.procPtr(kAAX_ProcPtrID_Create_EffectParameters), nullptr);
-    EXPECT_NE(effect.procPtr(kAAX_ProcPtrID_Create_EffectGUI), nullptr);
+    EXPECT_EQ(effect.procPtr(kAAX_ProcPtrID_Create_EffectGUI), reinterpret_cast<void*>(&guiProcedure));
 
     struct Expected {
         int32_t in, out, native, legacy;
@@ -102,6 +105,15 @@ TEST(AaxDescription, TheLimiterOffersThreeComponentsWithTheirIdentifiers) {
         AAX_eProperty_InputStemFormat, AAX_eProperty_OutputStemFormat, AAX_eProperty_LatencyContribution,
         AAX_eProperty_PlugInID_Native, AAX_eProperty_PlugInID_RTAS};
     EXPECT_EQ(effect.components()[0]->properties()->order(), order);
+}
+
+TEST(AaxDescription, WithoutAGuiProcedureTheEffectDescribesNoGui) {
+    Collection collection;
+    ASSERT_EQ(aax::describeEffect(&collection), AAX_SUCCESS);
+    const aaxhost::EffectDescriptor& effect = *collection.effects()[0].second;
+    EXPECT_NE(effect.procPtr(kAAX_ProcPtrID_Create_EffectParameters), nullptr);
+    EXPECT_EQ(effect.procPtr(kAAX_ProcPtrID_Create_EffectGUI), nullptr);
+    EXPECT_EQ(effect.components().size(), 3u);
 }
 
 TEST(AaxDescription, EveryComponentDeclaresTheWholeFieldLayout) {

@@ -53,7 +53,7 @@ protected:
         ViewTest::SetUp();
         Spies::last = nullptr;
         Spies::made = 0;
-        ASSERT_EQ(aax::describeEffect(&collection), AAX_SUCCESS);
+        ASSERT_EQ(aax::describeEffect(&collection, aax::newAaxWrapperGui), AAX_SUCCESS);
         const aaxhost::EffectDescriptor& effect = *collection.effects()[0].second;
         std::string error;
         instance = aaxhost::Instance::open(effect, *effect.components()[2], 48000.0f, &error);

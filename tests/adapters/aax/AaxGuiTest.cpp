@@ -29,7 +29,7 @@ aax::AaxEditorView* makeView(const aax::AaxEditorViewRequest& request) {
 class AaxGuiTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_EQ(aax::describeEffect(&collection), AAX_SUCCESS);
+        ASSERT_EQ(aax::describeEffect(&collection, aax::newAaxWrapperGui), AAX_SUCCESS);
         std::string error;
         instance =
             aaxhost::Instance::open(*collection.effects()[0].second,

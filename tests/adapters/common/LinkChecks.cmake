@@ -1,5 +1,8 @@
 # What the built adapters and modules may ask of the linker and the loader, checked on the files
 # themselves (cmake -P, lists separated by "|"):
+#   -DCHECK=audio-side  -DNM=<nm> -DAUDIO=<archives> -DFORBIDDEN=<archives> -DEXECUTABLES=<files>
+#       the audio side's archives need no symbol that the view side, the editor, the script
+#       libraries or the drawing stack define, and audio-only executables carry no cairo code
 #   -DCHECK=static-tls  -DREADELF=<readelf> -DMODULES=<modules>
 #       no plug-in module asks for static TLS: a host that has loaded other modules may have none
 #       left to give, and the load then fails ("cannot allocate memory in static TLS block")
@@ -9,8 +12,57 @@ function(split var)
   set(${var} "${items}" PARENT_SCOPE)
 endfunction()
 
+# The symbols nm lists for `file` with `options` (POSIX format: name, type, ...), into `var`;
+# `types` is a regular expression of the symbol types to keep.
+function(symbols var file types)
+  execute_process(COMMAND ${NM} --format=posix ${ARGN} "${file}"
+    OUTPUT_VARIABLE out RESULT_VARIABLE result ERROR_QUIET)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "${NM} failed on ${file}")
+  endif()
+  string(REGEX MATCHALL "[^\n]+" lines "${out}")
+  set(names "")
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^([^ ]+) (${types})( |$)")
+      list(APPEND names "${CMAKE_MATCH_1}")
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES names)
+  set(${var} "${names}" PARENT_SCOPE)
+endfunction()
+
 set(failures "")
-if(CHECK STREQUAL "static-tls")
+if(CHECK STREQUAL "audio-side")
+  split(AUDIO)
+  split(FORBIDDEN)
+  split(EXECUTABLES)
+  # Strong definitions only: inline functions and templates are defined weakly wherever used.
+  set(forbidden "")
+  foreach(archive IN LISTS FORBIDDEN)
+    symbols(defined "${archive}" "[TDBRC]" --defined-only)
+    list(APPEND forbidden ${defined})
+  endforeach()
+  foreach(archive IN LISTS AUDIO)
+    symbols(needed "${archive}" "U" --undefined-only)
+    # needed ∩ forbidden, as needed minus (needed minus forbidden)
+    set(allowed ${needed})
+    list(REMOVE_ITEM allowed ${forbidden})
+    set(wrong ${needed})
+    if(allowed)
+      list(REMOVE_ITEM wrong ${allowed})
+    endif()
+    foreach(name IN LISTS wrong)
+      list(APPEND failures "${archive} needs ${name}")
+    endforeach()
+  endforeach()
+  foreach(executable IN LISTS EXECUTABLES)
+    symbols(defined "${executable}" "[TtDdBbRr]" --defined-only)
+    list(FILTER defined INCLUDE REGEX "^cairo_")
+    foreach(name IN LISTS defined)
+      list(APPEND failures "${executable} carries ${name}")
+    endforeach()
+  endforeach()
+elseif(CHECK STREQUAL "static-tls")
   split(MODULES)
   foreach(module IN LISTS MODULES)
     execute_process(COMMAND ${READELF} --dynamic "${module}" OUTPUT_VARIABLE out RESULT_VARIABLE result)
