@@ -102,15 +102,22 @@ void DelayedBypass::run(float* const* inputs, int32_t inputCount, float* const* 
 
     if (latency_ == 0) return;
     // Only the block's last `latency` samples stay in the lines; earlier ones would be overwritten.
+    // They go in as two copies (up to the lines' end, then from their start): this runs on every
+    // block, bypassed or not.
     const int32_t first = std::max(0, frames - latency_);
+    const std::size_t kept = static_cast<std::size_t>(frames - first);
+    const auto start = static_cast<std::size_t>((position_ + static_cast<int64_t>(first)) % latency_);
+    const std::size_t head = std::min(kept, length - start);
     for (int32_t j = 0; j < delayed; ++j) {
         float* line = lines_.data() + static_cast<std::size_t>(j) * length;
-        const float* in = inputs[j];
-        int32_t p = static_cast<int32_t>((position_ + static_cast<int64_t>(first)) % latency_);
-        for (int32_t k = first; k < frames; ++k) {
-            line[p] = in != nullptr ? in[k] : 0.0f;
-            if (++p == latency_) p = 0;
+        if (inputs[j] == nullptr) {
+            std::memset(line + start, 0, sizeof(float) * head);
+            std::memset(line, 0, sizeof(float) * (kept - head));
+            continue;
         }
+        const float* in = inputs[j] + first;
+        std::memcpy(line + start, in, sizeof(float) * head);
+        std::memcpy(line, in + head, sizeof(float) * (kept - head));
     }
     position_ = static_cast<int32_t>((position_ + static_cast<int64_t>(frames)) % latency_);
 }

@@ -128,4 +128,35 @@ TEST(DelayedBypass, FadesLinearlyAcrossBlocksAndTurnsBackFromWhereItIs) {
     EXPECT_EQ(w[700 + kFade - 1], 1.0f);
 }
 
+// The lines keep every sample in order whatever the block sizes: shorter and longer than the
+// latency, wrapping the lines at any point, fed outside bypass and read in steady bypass.
+TEST(DelayedBypass, DelaysExactlyAcrossAnyBlockSizes) {
+    constexpr int32_t kLatency = 7;
+    const size_t frames = 3000;
+    std::vector<float> left(frames), right(frames);
+    for (size_t t = 0; t < frames; ++t) {
+        left[t] = static_cast<float>(t + 1);
+        right[t] = -static_cast<float>(t + 1);
+    }
+    DelayedBypass bypass;
+    ASSERT_TRUE(bypass.prepare(2, kLatency));
+    std::vector<float> outL(frames, 9.0f), outR(frames, 9.0f);
+    std::mt19937 rng(11);
+    size_t at = 0;
+    // Outside bypass for the first third (only the lines are fed), then bypassed for good.
+    for (int round = 0; at < frames; ++round) {
+        const size_t n = std::min<size_t>(1 + rng() % (round % 2 == 0 ? 5 : 40), frames - at);
+        const bool on = at >= frames / 3;
+        float* i[] = {left.data() + at, right.data() + at};
+        float* o[] = {outL.data() + at, outR.data() + at};
+        bypass.run(i, 2, o, 2, static_cast<int32_t>(n), on);
+        at += n;
+    }
+    // Once the fade has passed, every output sample is the input from kLatency samples before.
+    for (size_t t = frames / 3 + 2 * kFade; t < frames; ++t) {
+        ASSERT_EQ(outL[t], left[t - kLatency]) << t;
+        ASSERT_EQ(outR[t], right[t - kLatency]) << t;
+    }
+}
+
 }  // namespace
