@@ -112,7 +112,10 @@ OSStatus AUWrapper::ProcessBufferLists(AudioUnitRenderActionFlags& ioActionFlags
     routeInputs(inBuffer);
     routeOutputs(outBuffer);
     router_.finish();
-    if (clearBypassDelay_.exchange(false, std::memory_order_acq_rel)) bypass_.clear();
+    // Read first: a reset is rare, and the exchange is a locked write on every render.
+    if (clearBypassDelay_.load(std::memory_order_acquire) &&
+        clearBypassDelay_.exchange(false, std::memory_order_acq_rel))
+        bypass_.clear();
     // The plug-in runs in bypass too, so its state is current when bypass ends; the bypass then
     // replaces its output with the input delayed by the latency.
     plugin_->process(samplePosition_, router_.inputs(), router_.outputs(), 1, frames);

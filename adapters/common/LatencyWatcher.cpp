@@ -18,7 +18,8 @@ bool hostWantsLatencyTimer(const char* hostName) {
 
 bool LatencyWatcher::changed(PluginInterface& plugin) {
     const int32_t latency = plugin.getLatency();
-    if (latency < 0) return false;
+    // Checked after every block: the plain load keeps the unchanged case free of a locked exchange.
+    if (latency < 0 || reported_.load(std::memory_order_acquire) == latency) return false;
     return reported_.exchange(latency, std::memory_order_acq_rel) != latency;
 }
 
