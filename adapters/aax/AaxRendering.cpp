@@ -114,13 +114,17 @@ void renderPiece(AaxWrapperParameters& object, float* const* hostIn, float* cons
     for (int32_t c = 0; c < inChannels; ++c) hostOrder.addInput(in(c));
     for (int32_t c = 0; c < hostOutputs; ++c) hostOrder.addOutput(out(c));
     hostOrder.finish();
+    // The plug-in reads the same set-aside inputs, so an in-place host's block is copied once.
+    auto input = [&](int32_t c) {
+        return c >= 0 && c < hostOrder.inputCount() ? hostOrder.inputs()[c] : in(c);
+    };
 
     if (pluginOut == 2) {
         if (inChannels == 1) {
-            router.fanOutInput(in(0));
+            router.fanOutInput(input(0));
         } else {
             for (int32_t j = 0; j < std::min(inChannels, kChannelMapSize); ++j)
-                router.addInput(in(object.inputChannelMap[j]));
+                router.addInput(input(object.inputChannelMap[j]));
         }
         for (int32_t j = 0; j < std::min(outChannels, kChannelMapSize); ++j)
             router.addOutput(out(object.outputChannelMap[j]));
@@ -128,7 +132,7 @@ void renderPiece(AaxWrapperParameters& object, float* const* hostIn, float* cons
         // The host has one input stem and an output stem per bus; an empty stem maps nothing.
         if (inChannels > 0)
             for (int32_t k = 0; k < std::min({inChannels, kChannelMapSize, pluginIn}); ++k)
-                router.addInput(in(object.inputChannelMap[k]));
+                router.addInput(input(object.inputChannelMap[k]));
         if (outChannels > 0)
             for (int32_t base = 0, bus = 0; base < pluginOut && bus < object.outputBuses;
                  base += outChannels, ++bus)
