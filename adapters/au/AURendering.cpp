@@ -10,12 +10,6 @@ namespace vexo::au {
 
 namespace {
 
-// A host sample time cut toward zero; `none` for one no int64 holds (NaN included).
-int64_t truncatedSample(Float64 sampleTime, int64_t none) {
-    if (!(sampleTime > -9.2e18 && sampleTime < 9.2e18)) return none;
-    return static_cast<int64_t>(sampleTime);
-}
-
 float* bufferData(const AudioBufferList& list, UInt32 index) {
     return static_cast<float*>(list.mBuffers[index].mData);
 }
@@ -45,7 +39,7 @@ constexpr FrameRate kFrameRates[] = {
 
 OSStatus AUWrapper::Render(AudioUnitRenderActionFlags& ioActionFlags, const AudioTimeStamp& inTimeStamp,
                            UInt32 inNumberFrames) {
-    samplePosition_ = truncatedSample(inTimeStamp.mSampleTime, -1);
+    samplePosition_ = adapters::integerFromHost(inTimeStamp.mSampleTime, -1);
     lastSmpte_ = inTimeStamp.mSMPTETime;
     if (plugin_->isSynth()) {
         AudioBufferList none{};
@@ -106,7 +100,7 @@ OSStatus AUWrapper::ProcessBufferLists(AudioUnitRenderActionFlags& ioActionFlags
     Float64 sample = 0.0;
     if (CallHostTransportState(&playing, nullptr, &sample, nullptr, nullptr, nullptr) == noErr) {
         plugin_->setPlaying(playing != 0);
-        samplePosition_ = truncatedSample(sample, -1);
+        samplePosition_ = adapters::integerFromHost(sample, -1);
     }
 
     routeInputs(inBuffer);
@@ -184,7 +178,7 @@ bool AUWrapper::timeRequested(TimeInfo& info) {
     Boolean playing = false, changed = false, cycling = false;
     Float64 sample = 0.0, cycleStart = 0.0, cycleEnd = 0.0;
     if (CallHostTransportState(&playing, &changed, &sample, &cycling, &cycleStart, &cycleEnd) == noErr) {
-        info.projectTimeSamples = truncatedSample(sample, 0);
+        info.projectTimeSamples = adapters::integerFromHost(sample, 0);
         info.cycleStartMusic = cycleStart;
         info.cycleEndMusic = cycleEnd;
         info.state |= TIME_CYCLE_VALID;

@@ -36,4 +36,11 @@ protected:
 // answers 1, except a time request that `events` did not fill.
 void connectHostEvents(PluginInterface& plugin, HostEvents& events);
 
+// A host's time as a double (sample positions, nanoseconds) cut toward zero; NaN and values that
+// int64 cannot hold give `otherwise`. Any thread.
+inline int64_t integerFromHost(double value, int64_t otherwise) {
+    if (!(value > -9.2e18 && value < 9.2e18)) return otherwise;
+    return static_cast<int64_t>(value);
+}
+
 }  // namespace vexo::adapters

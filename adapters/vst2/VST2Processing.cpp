@@ -16,12 +16,6 @@ constexpr VstInt32 kTimeInfoRequest = kVstPpqPosValid | kVstTempoValid | kVstBar
                                       kVstTimeSigValid | kVstSmpteValid | kVstClockValid;
 static_assert(kTransportRequest == 0x402 && kTimeInfoRequest == 0xFE00);
 
-// A host's double cut toward zero; NaN and values beyond int64 give `otherwise`.
-int64_t cutToInteger(double value, int64_t otherwise) {
-    if (!(value > -9.2e18 && value < 9.2e18)) return otherwise;
-    return static_cast<int64_t>(value);
-}
-
 struct FrameRate {
     VstInt32 code;
     uint32_t framesPerSecond;
@@ -99,7 +93,7 @@ void VST2WrapperEffect::processReplacing(float** inputs, float** outputs, VstInt
     int64_t samplePosition = -1;
     if (const VstTimeInfo* time = getTimeInfo(kTransportRequest)) {
         if ((time->flags & kVstTempoValid) != 0) plugin->setTempo(time->tempo);
-        samplePosition = cutToInteger(time->samplePos, -1);
+        samplePosition = adapters::integerFromHost(time->samplePos, -1);
         plugin->setPlaying((time->flags & kVstTransportPlaying) != 0);
     }
     plugin->setOffline(offlineLevel());
@@ -213,13 +207,13 @@ bool VST2WrapperEffect::timeRequested(TimeInfo& info) {
     const VstInt32 flags = time->flags;
     info.state = static_cast<uint32_t>(flags) & (TIME_PLAYING | TIME_CYCLE_ACTIVE | TIME_RECORDING);
     info.sampleRate = time->sampleRate;
-    info.projectTimeSamples = cutToInteger(time->samplePos, 0);
+    info.projectTimeSamples = adapters::integerFromHost(time->samplePos, 0);
     if ((flags & kVstClockValid) != 0) {
         info.samplesToNextClock = time->samplesToNextClock;
         info.state |= TIME_CLOCK_VALID;
     }
     if ((flags & kVstNanosValid) != 0) {
-        info.systemTime = cutToInteger(time->nanoSeconds, 0);
+        info.systemTime = adapters::integerFromHost(time->nanoSeconds, 0);
         info.state |= TIME_SYSTEM_TIME_VALID;
     }
     if ((flags & kVstCyclePosValid) != 0) {

@@ -1,7 +1,9 @@
-// Typed forwarding of the plug-in's host callbacks: order, record checks and the time request.
+// Typed forwarding of the plug-in's host callbacks: order, record checks and the time request;
+// and the host times cut to integers.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -73,6 +75,18 @@ TEST(HostEvents, TimeRequestKeepsWhatTheHandlerLeaves) {
     info.tempo = 0.0;
     EXPECT_EQ(plugin.callCallback(CALLBACK_TIME_INFO, "", &info, sizeof info, EXT_WRITE), 0);
     EXPECT_EQ(info.tempo, 99.0);  // written back even when not filled (defaults stay)
+}
+
+TEST(HostEvents, HostTimesCutTowardZeroAndUnrepresentableOnesFallBack) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        double value;
+        int64_t expected;
+    } cases[] = {{1234.99, 1234}, {-2.5, -2},    {0.0, 0},  {8.0e18, 8000000000000000000},
+                 {9.3e18, -7},    {-9.3e18, -7}, {nan, -7}, {inf, -7},
+                 {-inf, -7}};
+    for (const auto& c : cases) EXPECT_EQ(adapters::integerFromHost(c.value, -7), c.expected) << c.value;
 }
 
 }  // namespace
