@@ -50,6 +50,16 @@ void ChannelRouter::addOutput(float* channel) {
         outputs_[outputsGiven_++] = channel != nullptr ? channel : discard_.data();
 }
 
+void ChannelRouter::addInputs(float* const* channels, int32_t count) {
+    for (int32_t c = 0; c < count && inputsGiven_ < inputCount_; ++c)
+        addInput(channels != nullptr ? channels[c] : nullptr);
+}
+
+void ChannelRouter::addOutputs(float* const* channels, int32_t count) {
+    for (int32_t c = 0; c < count && outputsGiven_ < outputCount_; ++c)
+        addOutput(channels != nullptr ? channels[c] : nullptr);
+}
+
 void ChannelRouter::finish() {
     while (inputsGiven_ < inputCount_) addInput(nullptr);
     while (outputsGiven_ < outputCount_) addOutput(nullptr);

@@ -40,6 +40,10 @@ public:
     void fanOutInput(float* channel);
     // The next plug-in output writes this host channel (null: discarded).
     void addOutput(float* channel);
+    // A host bus of `count` channels, in order, as addInput / addOutput each; a null array is a
+    // bus whose every channel is missing. Host entries past the plug-in's channels are not read.
+    void addInputs(float* const* channels, int32_t count);
+    void addOutputs(float* const* channels, int32_t count);
     // Fills the channels the host did not give and sets aside in-place inputs.
     void finish();
 

@@ -109,11 +109,9 @@ void VST2WrapperEffect::processReplacing(float** inputs, float** outputs, VstInt
     if (inputArrangement != nullptr && inputArrangement->numChannels == 1) {
         if (record.numInputs > 0 && inputs != nullptr) router.fanOutInput(inputs[0]);
     } else {
-        for (VstInt32 i = 0; i < record.numInputs; ++i)
-            router.addInput(inputs != nullptr ? inputs[i] : nullptr);
+        router.addInputs(inputs, record.numInputs);
     }
-    for (VstInt32 j = 0; j < record.numOutputs; ++j)
-        router.addOutput(outputs != nullptr ? outputs[j] : nullptr);
+    router.addOutputs(outputs, record.numOutputs);
     router.finish();
     plugin->process(samplePosition, router.inputs(), router.outputs(), 1, frames);
     fillUntakenOutputs(outputs, frames);

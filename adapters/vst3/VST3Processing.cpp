@@ -188,17 +188,13 @@ bool VST3WrapperEffect::processAudio(ProcessData& data, int64_t samplePosition) 
         data.inputs[0].channelBuffers32 != nullptr && data.inputs[0].channelBuffers32[0] != nullptr) {
         router.fanOutInput(data.inputs[0].channelBuffers32[0]);
     } else if (data.inputs != nullptr) {
-        for (int32 b = 0; b < data.numInputs; ++b) {
-            const AudioBusBuffers& bus = data.inputs[b];
-            for (int32 c = 0; c < bus.numChannels; ++c)
-                router.addInput(bus.channelBuffers32 != nullptr ? bus.channelBuffers32[c] : nullptr);
-        }
+        for (int32 b = 0; b < data.numInputs; ++b)
+            router.addInputs(data.inputs[b].channelBuffers32, data.inputs[b].numChannels);
     }
     if (data.outputs != nullptr) {
         for (int32 b = 0; b < data.numOutputs; ++b) {
             AudioBusBuffers& bus = data.outputs[b];
-            for (int32 c = 0; c < bus.numChannels; ++c)
-                router.addOutput(bus.channelBuffers32 != nullptr ? bus.channelBuffers32[c] : nullptr);
+            router.addOutputs(bus.channelBuffers32, bus.numChannels);
             bus.silenceFlags = 0;
         }
     }

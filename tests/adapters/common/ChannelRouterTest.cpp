@@ -1,4 +1,4 @@
-// The per-block channel tables: silence, discard, fan-out, in-place copies and growth.
+// The per-block channel tables: silence, discard, fan-out, whole buses, in-place copies and growth.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -52,6 +52,28 @@ TEST(ChannelRouter, GrowsForBlocksLargerThanPrepared) {
     router->finish();
     EXPECT_EQ(std::vector<float>(router->inputs()[0], router->inputs()[0] + 4096), io);
     EXPECT_FALSE(router->begin(-1, 1, 1));
+}
+
+TEST(ChannelRouter, TakesWholeBusesAndReadsNoEntryPastThePlugInsChannels) {
+    auto router = std::make_unique<ChannelRouter>();
+    ASSERT_TRUE(router->prepare(8, 3));
+    std::vector<float> a(8, 1.0f), b(8, 2.0f), c(8, 3.0f);
+    // Arrays as long as the plug-in needs, while the host claims more channels: the sanitizer
+    // build catches a read past them.
+    float* second[] = {b.data()};
+    float* outputs[] = {c.data(), a.data()};
+    ASSERT_TRUE(router->begin(8, 3, 2));
+    router->addInputs(nullptr, 2);       // a bus without its channel array: both missing
+    router->addInputs(second, 1 << 20);  // the third input, then nothing more is read
+    router->addOutputs(outputs + 1, 1);
+    router->addOutputs(outputs, 1 << 20);  // the second output, then nothing more is read
+    router->finish();
+    float** in = router->inputs();
+    EXPECT_EQ(in[0], in[1]);  // silence
+    EXPECT_EQ(std::vector<float>(in[0], in[0] + 8), std::vector<float>(8, 0.0f));
+    EXPECT_EQ(in[2], b.data());
+    EXPECT_EQ(router->outputs()[0], a.data());
+    EXPECT_EQ(router->outputs()[1], c.data());
 }
 
 }  // namespace
