@@ -1,7 +1,8 @@
 // The embedded GUI script's cost: inflating it, opening an editor on it (load, main body, init
 // and first paint, with the fonts already registered by an earlier editor), one idle tick, a
 // full repaint of the 478 x 235 frame, and the frames of a user at work (a slider drag, typing
-// into an edit box); and the heap an open editor holds.
+// into an edit box); and the heap an open editor holds. The idle tick also counts its C-level
+// allocations, which should be none.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "CountedMalloc.h"
 #include "vexo/AudioPluginEditor.h"
 #include "vexo/GuiScript.h"
 #include "vexo/LimiterPlugin.h"
@@ -79,7 +81,12 @@ struct OpenEditor {
 
 void BM_EmbeddedIdleTick(benchmark::State& state) {
     OpenEditor open;
+    const long before = vexo::testing::countedAllocations();
+    vexo::testing::countAllocationsOnThisThread(true);
     for (auto _ : state) open.editor.tick();
+    vexo::testing::countAllocationsOnThisThread(false);
+    state.counters["allocations"] = benchmark::Counter(double(vexo::testing::countedAllocations() - before),
+                                                       benchmark::Counter::kAvgIterations);
 }
 
 // Every widget marked and the whole panel in the damage, then the script's paint.
