@@ -163,6 +163,23 @@ TEST_F(WidgetCore, EveryTransitionEndsAndLeavesNoPolling) {
     }
 }
 
+// Polling that changes during a tick: the frame finishes the list it began with, and what was
+// added is first ticked at the next frame.
+TEST_F(WidgetCore, ATickThatChangesPollingFinishesTheListItBeganWith) {
+    eval("::pollLog := \"\"");
+    eval("::pollB := function() { ::pollLog += \"b\"; }");
+    eval("::pollC := function() { ::pollLog += \"c\"; }");
+    eval(
+        "::pollA := function() { ::pollLog += \"a\"; ::disablePoll(::pollA); ::disablePoll(::pollB); "
+        "::enablePoll(::pollC); }");
+    EXPECT_EQ(eval("enablePoll(pollA) && enablePoll(pollB) && !enablePoll(pollB)"), "true");
+    ticks(1);
+    EXPECT_EQ(eval("pollLog"), "ab");
+    ticks(2);
+    EXPECT_EQ(eval("pollLog"), "abcc");
+    EXPECT_EQ(eval("disablePoll(pollC) && !disablePoll(pollC) && pollWidgets.len() == 0"), "true");
+}
+
 TEST_F(WidgetCore, ATooltipShowsAfter30FramesAtRestAndFadesWhenLeft) {
     eval("probeB.setTooltip(\"Release time\")");
     move(70, 20);

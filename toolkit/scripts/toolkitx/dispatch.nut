@@ -7,17 +7,24 @@ function quit() {
     delete getroottable().mainWidget;
 }
 
-// Adds a function or widget to the per-frame poll list; false when it is there already.
+// Adds a function or widget to the per-frame poll list; false when it is there already. The
+// list is never changed in place: each change makes a new one, so a tick running meanwhile goes
+// on over the list it began with, and the frame's tick itself copies nothing.
 function enablePoll(a) {
     foreach (e in pollWidgets) {
         if (e == a) return false;
     }
-    pollWidgets.append(a);
+    var list = clone pollWidgets;
+    list.append(a);
+    pollWidgets = list;
     return true;
 }
 
 function disablePoll(a) {
-    return removeLast(pollWidgets, a);
+    var list = clone pollWidgets;
+    if (!removeLast(list, a)) return false;
+    pollWidgets = list;
+    return true;
 }
 
 // Runs a function or a widget's tick once, at the next tick.
@@ -40,9 +47,9 @@ function tick() {
             }
         }
     }
-    // A copy, since ticks may end their own polling.
+    // Ticks that start or end polling leave this list as it is (see enablePoll).
     if (pollWidgets.len() > 0) {
-        foreach (e in clone pollWidgets) {
+        foreach (e in pollWidgets) {
             var t = typeof e;
             if (t == "instance") {
                 if ("tick" in e) e.tick();
