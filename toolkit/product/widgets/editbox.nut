@@ -402,8 +402,10 @@ class ParamEditBox extends EditBox2 {
     // The Ceiling box shows its decibels without the unit; every other text stays whole.
     function processText(s) {
         if (s == null || s.len() < 3 || !cutText) return s;
+        // The box is asked first: the other boxes poll their text every fourth frame, and a slice
+        // is a new string.
         var root = ::getroottable();
-        if (s.slice(-2) == "dB" && "slCeiling" in root && root.slCeiling != null && root.slCeiling.editBox == this)
+        if ("slCeiling" in root && root.slCeiling != null && root.slCeiling.editBox == this && s.slice(-2) == "dB")
             return s.slice(0, -2);
         return s;
     }
